@@ -1,0 +1,111 @@
+#include "app/Startup.h"
+
+#include "app/TMainForm.h"
+#include "data/Database.h"
+#include "data/EmbeddedServer.h"
+#include "data/Schema.h"
+#include "data/TDataModule.h"
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "platform/CredentialStore.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
+#include "platform/SettingsKey.h"
+#include "platform/VelmorError.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void tell(Dialogs &dialogs, const QString &message)
+{
+    std::fprintf(stderr, "velmor: %s\n", qPrintable(message));
+    dialogs.message(message, Dialogs::Icon::Critical);
+}
+
+// The connection settings of the configured server, or of the private server (started here).
+ConnectionSettings connectionFor(const Config &config, std::unique_ptr<EmbeddedServer> &server,
+                                 const QString &embeddedFolder, const Clock &clock)
+{
+    ConnectionSettings s;
+    s.database = config.database.name;
+    if (!config.database.embedded()) {
+        s.host = config.database.host;
+        s.port = config.database.port;
+        s.socket = config.database.socket;
+        s.user = config.database.user;
+        s.password = config.database.password;
+        return s;
+    }
+    server = std::make_unique<EmbeddedServer>(embeddedFolder.isEmpty() ? EmbeddedServer::defaultFolder() : embeddedFolder);
+    server->start();
+    s.socket = server->socketPath();
+    s.user = QStringLiteral("root");
+
+    // The first start creates the database, its tables and the demo property.
+    ConnectionSettings bootstrap = s;
+    bootstrap.database.clear();
+    {
+        Database db(bootstrap);
+        db.open();
+        db.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
+                       .arg(QString(s.database).remove(QLatin1Char('`'))));
+    }
+    Database db(s);
+    db.open();
+    Schema::provision(db, clock.today());
+    return s;
+}
+
+} // namespace
+
+int runVelmor(const StartupOptions &options)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Velmor"));
+
+    WidgetDialogs widgetDialogs;
+    SystemClock systemClock;
+    QtDesktop qtDesktop;
+    Dialogs &dialogs = options.dialogs ? *options.dialogs : widgetDialogs;
+    Clock &clock = options.clock ? *options.clock : systemClock;
+    Desktop &desktop = options.desktop ? *options.desktop : qtDesktop;
+
+    Config config;
+    try {
+        config = Config::load(Config::resolvePath(options.arguments));
+    } catch (const VelmorError &e) {
+        tell(dialogs, e.message());
+        return 1;
+    }
+
+    std::unique_ptr<SettingsKey> ownKey;
+    std::unique_ptr<CredentialStore> ownStore;
+    SettingsKey &key = options.settingsKey ? *options.settingsKey : *(ownKey = std::make_unique<QSettingsKey>());
+    CredentialStore &store = options.credentials ? *options.credentials
+                                                 : *(ownStore = std::make_unique<KeychainStore>());
+
+    // Declared before the window and the data module, so it stops after both are gone.
+    std::unique_ptr<EmbeddedServer> server;
+    auto window = std::make_unique<TMainForm>(TMainForm::Services{config, clock, dialogs, desktop, key, store});
+
+    std::unique_ptr<TDataModule> data;
+    try {
+        const ConnectionSettings settings = connectionFor(config, server, options.embeddedFolder, clock);
+        data = std::make_unique<TDataModule>(settings, window->login(), config.operatorHotelId, clock);
+    } catch (const VelmorError &e) {
+        tell(dialogs, e.message());
+        return 1;
+    }
+    window->attachDataModule(*data);
+
+    window->show();
+    int code = 0;
+    if (!options.onShown || options.onShown(*window))
+        code = QApplication::exec();
+    window.reset();
+    data.reset();
+    return code;
+}

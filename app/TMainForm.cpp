@@ -1,0 +1,359 @@
+#include "app/TMainForm.h"
+
+#include "app/ErrorCapture.h"
+#include "data/AppContext.h"
+#include "data/TDataModule.h"
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "platform/CredentialStore.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
+#include "platform/FlatButton.h"
+#include "platform/Fonts.h"
+#include "platform/HttpClient.h"
+#include "platform/PictureButton.h"
+#include "platform/SettingsKey.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QWindow>
+
+namespace {
+
+const QSize kClientSize(1366, 768);
+constexpr int kTopBandHeight = 73;
+constexpr int kToolbarHeight = 176;
+constexpr int kPageAreaHeight = 518;
+
+const char *const kPageCaptions[] = {"Login", "Orders", "Availability", "Charts", "Settings"};
+
+QLabel *label(const QString &text, QWidget *parent, const QRect &geometry, const QFont &font)
+{
+    auto *l = new QLabel(text, parent);
+    l->setGeometry(geometry);
+    l->setFont(font);
+    return l;
+}
+
+} // namespace
+
+TMainForm::TMainForm(Services services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_services(services),
+      m_errors(std::make_unique<ErrorCapture>(services.dialogs)),
+      m_http(new HttpClient(this))
+{
+    setObjectName(QStringLiteral("TMainForm"));
+    registerEmbeddedFonts();
+    setWindowTitle(QStringLiteral("VELMORDESK"));
+    setAccessibleName(QStringLiteral("VELMORDESK"));
+    setFont(openSans(13));
+    setFixedSize(kClientSize);
+    setAutoFillBackground(true);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_header = new QLabel(this);
+    m_header->setObjectName(QStringLiteral("HeaderPicture"));
+    m_header->setGeometry(0, 0, kClientSize.width(), 259);
+    m_header->setPixmap(picture(QStringLiteral(":/pictures/header.svg"), m_header->size()));
+    m_header->setAccessibleName(tr("Velmor"));
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    m_pages->setGeometry(0, kClientSize.height() - kPageAreaHeight, kClientSize.width(), kPageAreaHeight);
+    for (int i = 0; i < 5; ++i) {
+        auto *pageWidget = new QWidget(m_pages);
+        pageWidget->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+        pageWidget->setAccessibleName(tr(kPageCaptions[i]));
+        pageWidget->setWindowTitle(tr(kPageCaptions[i]));
+        m_pages->addWidget(pageWidget);
+    }
+
+    buildTopBand();
+    buildToolbarBand();
+    buildLoginPage();
+
+    // Before login: header picture, no toolbar, no navigation, the first look of the icons.
+    m_pages->setCurrentIndex(LoginPage);
+    m_toolbar->hide();
+    m_toolbar->setEnabled(false);
+    m_logo->hide();
+    for (FlatButton *b : std::as_const(m_navigation))
+        b->hide();
+    setChromeLook(1);
+
+    const QDate today = m_services.clock.today();
+    m_from->setDate(today.addDays(-31));
+    m_to->setDate(today);
+
+    readRememberedCredentials();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildTopBand()
+{
+    m_topBand = new QWidget(this);
+    m_topBand->setObjectName(QStringLiteral("TopBand"));
+    m_topBand->setGeometry(0, 0, kClientSize.width(), kTopBandHeight);
+
+    auto *logo = new PictureButton(tr("Velmor web site"), m_topBand);
+    logo->setObjectName(QStringLiteral("Logo"));
+    logo->setGeometry(17, 17, 166, 42);
+    logo->setPicture(QStringLiteral(":/pictures/logo.svg"), logo->size());
+    connect(logo, &PictureButton::clicked, this, &TMainForm::openWebSite);
+    m_logo = logo;
+
+    struct Nav { const char *name; const char *caption; int left, width; const char *icon; };
+    const Nav navigation[] = {{"cxButton50", "ORDERS", 216, 145, "nav-orders"},
+                              {"cxButton52", "AVAILABILITY CALENDAR", 367, 315, "nav-calendar"},
+                              {"cxButton53", "CHARTS", 688, 145, "nav-charts"},
+                              {"cxButton54", "SETTINGS", 839, 145, "nav-settings"},
+                              {"cxButton71", "SYNC", 990, 107, "nav-sync"}};
+    for (const Nav &n : navigation) {
+        auto *b = new FlatButton(tr(n.caption), m_topBand);
+        b->setObjectName(QLatin1String(n.name));
+        b->setGeometry(n.left, 17, n.width, 41);
+        b->setFont(openSans(19, true));
+        b->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(n.icon))));
+        b->setIconSize(QSize(20, 20));
+        m_navigation << b;
+    }
+    m_pageButtons = m_navigation.mid(0, 4);
+    connect(m_navigation[0], &QPushButton::clicked, this, [this] { pageButtonClicked(m_navigation[0], OrdersPage); });
+    connect(m_navigation[1], &QPushButton::clicked, this, [this] {
+        pageButtonClicked(m_navigation[1], AvailabilityPage);
+        clickByName(QStringLiteral("cxButton25"));   // "This Month"
+    });
+    connect(m_navigation[2], &QPushButton::clicked, this, [this] {
+        pageButtonClicked(m_navigation[2], ChartsPage);
+        clickByName(QStringLiteral("cxButton25"));   // "This Month"
+        clickByName(QStringLiteral("ChartBusiness"));
+    });
+    connect(m_navigation[3], &QPushButton::clicked, this, [this] { pageButtonClicked(m_navigation[3], SettingsPage); });
+    // SYNC runs the booking import and leaves the page and the marked button as they are.
+    connect(m_navigation[4], &QPushButton::clicked, this, [this] { clickByName(QStringLiteral("Button1")); });
+
+    struct Chrome { const char *name; const char *hint; QRect geometry; };
+    const Chrome chrome[] = {{"SiteIcon", "Open the web site", QRect(1193, 8, 85, 20)},
+                             {"MinimizeIcon", "Minimise", QRect(1292, 8, 30, 30)},
+                             {"CloseIcon", "Close", QRect(1328, 8, 30, 30)}};
+    for (const Chrome &c : chrome) {
+        auto *icon = new PictureButton(tr(c.hint), m_topBand);
+        icon->setObjectName(QLatin1String(c.name));
+        icon->setGeometry(c.geometry);
+        m_chrome << icon;
+    }
+    connect(static_cast<PictureButton *>(m_chrome[0]), &PictureButton::clicked, this, &TMainForm::openWebSite);
+    connect(static_cast<PictureButton *>(m_chrome[1]), &PictureButton::clicked, this, &QWidget::showMinimized);
+    connect(static_cast<PictureButton *>(m_chrome[2]), &PictureButton::clicked, this, &QWidget::close);
+}
+
+void TMainForm::buildToolbarBand()
+{
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("ToolbarBand"));
+    m_toolbar->setGeometry(0, kTopBandHeight, kClientSize.width(), kToolbarHeight);
+    m_toolbar->setAutoFillBackground(true);
+    QPalette pal = m_toolbar->palette();
+    pal.setColor(QPalette::Window, Colors::toolbarGrey);
+    m_toolbar->setPalette(pal);
+
+    auto *fromLabel = label(tr("From:"), m_toolbar, QRect(12, 12, 50, 28), openSans(13));
+    m_from = new QDateEdit(m_toolbar);
+    m_from->setObjectName(QStringLiteral("DateTimePicker1"));
+    m_from->setGeometry(62, 12, 130, 28);
+    m_from->setCalendarPopup(true);
+    m_from->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_from->setAccessibleName(tr("From:"));
+    fromLabel->setBuddy(m_from);
+
+    auto *toLabel = label(tr("To:"), m_toolbar, QRect(12, 50, 50, 28), openSans(13));
+    m_to = new QDateEdit(m_toolbar);
+    m_to->setObjectName(QStringLiteral("DateTimePicker2"));
+    m_to->setGeometry(62, 50, 130, 28);
+    m_to->setCalendarPopup(true);
+    m_to->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_to->setAccessibleName(tr("To:"));
+    toLabel->setBuddy(m_to);
+
+    auto *picture = new PictureButton(tr("Open the web site"), m_toolbar);
+    picture->setObjectName(QStringLiteral("ToolbarPicture"));
+    picture->setGeometry(kClientSize.width() - 280, 0, 280, kToolbarHeight);
+    picture->setPicture(QStringLiteral(":/pictures/toolbar.svg"), picture->size());
+    connect(picture, &PictureButton::clicked, this, &TMainForm::openWebSite);
+    m_toolbarPicture = picture;
+}
+
+void TMainForm::buildLoginPage()
+{
+    QWidget *loginPage = page(LoginPage);
+    const QFont font = openSans(15);
+    const int left = 483;
+
+    auto *emailLabel = label(tr("Email:"), loginPage, QRect(left, 70, 100, 32), font);
+    m_email = new QLineEdit(QStringLiteral("DEMO"), loginPage);
+    m_email->setObjectName(QStringLiteral("EmailEdit"));
+    m_email->setGeometry(left + 100, 70, 300, 32);
+    m_email->setFont(font);
+    m_email->setAccessibleName(tr("Email:"));
+    emailLabel->setBuddy(m_email);
+
+    auto *passwordLabel = label(tr("Password:"), loginPage, QRect(left, 115, 100, 32), font);
+    m_password = new QLineEdit(QStringLiteral("DEMO"), loginPage);
+    m_password->setObjectName(QStringLiteral("PasswordEdit"));
+    m_password->setGeometry(left + 100, 115, 300, 32);
+    m_password->setFont(font);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    m_password->setAccessibleName(tr("Password:"));
+    passwordLabel->setBuddy(m_password);
+
+    m_remember = new QCheckBox(tr("Remember me"), loginPage);
+    m_remember->setObjectName(QStringLiteral("RememberMe"));
+    m_remember->setGeometry(left + 100, 158, 200, 28);
+    m_remember->setFont(font);
+
+    auto *loginButton = new FlatButton(tr("LOGIN"), loginPage);
+    loginButton->setObjectName(QStringLiteral("LoginButton"));
+    loginButton->setGeometry(left + 100, 200, 300, 48);
+    loginButton->setFont(openSans(19, true));
+
+    auto *join = new PictureButton(tr("Join us !"), loginPage);
+    join->setObjectName(QStringLiteral("JoinUsLink"));
+    join->setText(tr("Join us !"));
+    join->setFont(openSans(15, false, false));
+    join->setStyleSheet(QStringLiteral("color: rgb(246, 141, 31); text-decoration: underline;"));
+    join->setGeometry(left + 100, 262, 300, 28);
+    join->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+void TMainForm::readRememberedCredentials()
+{
+    SettingsKey &key = m_services.settingsKey;
+    if (!key.exists())
+        return;
+    if (const auto user = key.read(QStringLiteral("user")))
+        m_email->setText(*user);
+    if (const auto password = m_services.credentials.read(QStringLiteral("pasw"))) {
+        m_password->setText(*password);
+        m_remember->setChecked(true);
+    }
+}
+
+void TMainForm::attachDataModule(TDataModule &data)
+{
+    m_context = std::make_unique<AppContext>(AppContext{m_services.config, m_services.clock, m_services.dialogs,
+                                                        m_services.desktop, *m_http, *m_errors, data, m_login,
+                                                        m_referrals, m_events});
+}
+
+AppContext &TMainForm::context()
+{
+    Q_ASSERT(m_context);
+    return *m_context;
+}
+
+void TMainForm::runCalendarFillIfActive()
+{
+    if (activePage() == AvailabilityPage && m_calendarFill)
+        m_calendarFill();
+}
+
+int TMainForm::activePage() const
+{
+    return m_pages->currentIndex();
+}
+
+QWidget *TMainForm::page(Page index) const
+{
+    return m_pages->widget(index);
+}
+
+void TMainForm::setChromeLook(int look)
+{
+    const char *const names[] = {"site", "minimise", "close"};
+    for (int i = 0; i < m_chrome.size(); ++i)
+        m_chrome[i]->setPixmap(picture(QStringLiteral(":/pictures/%1%2.svg").arg(QLatin1String(names[i])).arg(look),
+                                       m_chrome[i]->size()));
+    m_chrome[0]->setProperty("look", look);
+}
+
+void TMainForm::showLoggedInLook()
+{
+    m_pages->setCurrentIndex(OrdersPage);
+    m_toolbar->show();
+    m_toolbar->setEnabled(true);
+    m_header->hide();
+    m_logo->show();
+    setChromeLook(2);
+    for (FlatButton *b : std::as_const(m_navigation))
+        b->show();
+    markPageButton(m_navigation[0]);
+}
+
+void TMainForm::markPageButton(FlatButton *current)
+{
+    for (FlatButton *b : std::as_const(m_pageButtons))
+        b->setIdleColor(b == current ? Colors::darkTeal : Colors::orange);
+}
+
+void TMainForm::pageButtonClicked(FlatButton *button, Page index)
+{
+    markPageButton(button);
+    m_pages->setCurrentIndex(index);
+}
+
+void TMainForm::clickByName(const QString &objectName)
+{
+    if (auto *button = findChild<QAbstractButton *>(objectName))
+        button->click();
+}
+
+void TMainForm::openWebSite()
+{
+    m_services.desktop.open(m_services.config.webSite);
+}
+
+void TMainForm::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QPen(Colors::orange, 1));
+    p.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void TMainForm::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // The borderless window moves by its background, like a title bar.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void TMainForm::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QMetaType>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+struct ConnectionSettings
+{
+    QString host;            // empty: connect through `socket`
+    int port = 3306;
+    QString socket;
+    QString database;
+    QString user;
+    QString password;
+    int connectTimeoutSeconds = 30;
+};
+
+// All rows of one select, read at once.
+struct ResultSet
+{
+    QStringList columns;
+    QList<QMetaType> types;
+    QList<QVariantList> rows;
+
+    int columnIndex(const QString &name) const;   // -1 when absent; letter case ignored
+    QVariant value(int row, const QString &column) const;
+    int size() const { return int(rows.size()); }
+};
+
+struct ExecResult
+{
+    qint64 affectedRows = 0;   // rows matched (the connection reports found rows)
+    QVariant lastInsertId;
+};
+
+// The one connection of the program. Every statement is plain text with client-made literals,
+// one round trip each, autocommitted. A statement that finds the connection lost reconnects
+// with the same settings and runs once more; the caller sees nothing when that succeeds.
+class Database
+{
+public:
+    explicit Database(ConnectionSettings settings);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    void open();   // throws VelmorError with the server's text
+    void close();
+    bool isOpen() const;
+    const ConnectionSettings &settings() const { return m_settings; }
+
+    // The SQL literal of a value: NULL, digits, 'yyyy-MM-dd', 'yyyy-MM-dd hh:mm:ss', or a text
+    // escaped by the connection itself (so the session's quoting mode is honoured).
+    QString literal(const QVariant &value) const;
+    // `shape` with each ? outside quotes replaced by the literal of the next value.
+    QString format(const QString &shape, const QVariantList &values) const;
+    // A LIKE pattern that finds `text` anywhere, its %, _ and \ taken literally.
+    static QString containsPattern(const QString &text);
+
+    ResultSet query(const QString &sql);
+    ExecResult execute(const QString &sql);
+
+    struct Counters
+    {
+        qint64 statements = 0;
+        qint64 roundTrips = 0;
+        qint64 reconnects = 0;
+    };
+    const Counters &counters() const { return m_counters; }
+    void resetCounters() { m_counters = {}; }
+
+    // Called after every statement that succeeded (the error log writes held rows from here).
+    void setSucceededListener(std::function<void()> listener) { m_succeeded = std::move(listener); }
+
+    QSqlDatabase connection() const;
+
+private:
+    void run(const QString &sql, const std::function<void(QSqlQuery &)> &consume);
+    QString escape(const QString &text) const;
+
+    ConnectionSettings m_settings;
+    QString m_name;
+    Counters m_counters;
+    std::function<void()> m_succeeded;
+    bool m_inListener = false;
+};

@@ -1,0 +1,600 @@
+#include "data/Dataset.h"
+
+#include "data/Database.h"
+#include "platform/VelmorError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+FieldType typeOf(const QMetaType &type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::QDate:
+        return FieldType::Date;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    default:
+        return FieldType::String;
+    }
+}
+
+bool isBlank(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    return v.metaType().id() == QMetaType::QString && v.toString().isEmpty();
+}
+
+} // namespace
+
+Dataset::Dataset(Database &db, const QString &name, QObject *parent) : QAbstractTableModel(parent), m_db(db)
+{
+    setObjectName(name);
+}
+
+void Dataset::setFieldDefs(QList<FieldDef> fields)
+{
+    m_declared = std::move(fields);
+    if (!isOpen())
+        m_fields = m_declared;
+}
+
+void Dataset::setWriteRules(WriteRules rules)
+{
+    m_rules = std::move(rules);
+}
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const FieldDef *Dataset::field(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : &m_fields.at(i);
+}
+
+void Dataset::requireOpen() const
+{
+    if (!isOpen())
+        throw VelmorError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name()));
+}
+
+void Dataset::requireField(int index, const QString &fieldName) const
+{
+    if (index < 0)
+        throw VelmorError(QStringLiteral("%1: Field '%2' not found").arg(name(), fieldName));
+}
+
+void Dataset::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    const ResultSet rs = m_db.query(m_sql);
+
+    QList<FieldDef> fields = m_declared;
+    for (int c = 0; c < rs.columns.size(); ++c) {
+        bool declared = false;
+        for (const FieldDef &d : std::as_const(m_declared))
+            declared = declared || d.name.compare(rs.columns.at(c), Qt::CaseInsensitive) == 0;
+        if (!declared)
+            {
+            FieldDef def;
+            def.name = rs.columns.at(c);
+            def.type = typeOf(rs.types.at(c));
+            fields << def;
+        }
+    }
+    // Where each field's value sits in the result (-1: not selected).
+    QList<int> source(fields.size(), -1);
+    for (int f = 0; f < fields.size(); ++f)
+        source[f] = rs.columnIndex(fields.at(f).name);
+
+    beginResetModel();
+    m_fields = fields;
+    m_rows.clear();
+    m_rows.reserve(rs.rows.size());
+    for (const QVariantList &in : rs.rows) {
+        QVariantList row(fields.size());
+        for (int f = 0; f < fields.size(); ++f) {
+            if (source.at(f) < 0)
+                continue;
+            const QVariant &v = in.at(source.at(f));
+            row[f] = f < m_declared.size() ? converted(fields.at(f), v) : v;
+        }
+        m_rows << std::move(row);
+    }
+    m_loadedKeys.clear();
+    m_loadedKeys.reserve(m_rows.size());
+    const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
+    for (const QVariantList &row : std::as_const(m_rows))
+        m_loadedKeys << (key < 0 ? QVariant() : row.at(key));
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_modified = false;
+    m_backup.clear();
+    m_state = State::Browse;
+    endResetModel();
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT opened();
+    Q_EMIT currentRowChanged(m_current);
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    m_loadedKeys.clear();
+    m_backup.clear();
+    m_current = -1;
+    m_modified = false;
+    m_fields = m_declared;
+    m_state = State::Inactive;
+    endResetModel();
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT closed();
+    Q_EMIT currentRowChanged(-1);
+}
+
+void Dataset::openWith(const QString &sql)
+{
+    close();
+    setSql(sql);
+    open();
+}
+
+void Dataset::refresh()
+{
+    requireOpen();
+    leaveRow();
+    const QVariant key = m_current >= 0 ? keyValue(m_current) : QVariant();
+    const int at = m_current;
+    close();
+    open();
+    int row = key.isValid() && !key.isNull() ? findRow(m_rules.key, key) : -1;
+    if (row < 0 && !m_rows.isEmpty())
+        row = qBound(0, at, int(m_rows.size()) - 1);
+    if (row >= 0 && row != m_current) {
+        m_current = row;
+        Q_EMIT currentRowChanged(m_current);
+    }
+}
+
+QVariant Dataset::keyValue(int row) const
+{
+    const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
+    return key < 0 ? QVariant() : m_rows.at(row).at(key);
+}
+
+int Dataset::findRow(const QString &fieldName, const QVariant &value) const
+{
+    const int f = fieldIndex(fieldName);
+    if (f < 0)
+        return -1;
+    const QString wanted = value.toString();
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QVariant &v = m_rows.at(r).at(f);
+        if (!v.isNull() && v.toString() == wanted)
+            return r;
+    }
+    return -1;
+}
+
+void Dataset::setCurrentRow(int row)
+{
+    requireOpen();
+    if (row == m_current || row < 0 || row >= m_rows.size())
+        return;
+    const int before = int(m_rows.size());
+    leaveRow();
+    // Dropping an untouched new row at the end may have removed the target.
+    if (m_rows.size() < before && row >= m_rows.size())
+        row = int(m_rows.size()) - 1;
+    if (row == m_current)
+        return;
+    m_current = row;
+    Q_EMIT currentRowChanged(m_current);
+}
+
+void Dataset::leaveRow()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+QVariant Dataset::value(const QString &fieldName) const
+{
+    return value(m_current, fieldName);
+}
+
+QVariant Dataset::value(int row, const QString &fieldName) const
+{
+    const int f = fieldIndex(fieldName);
+    if (f < 0 || row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows.at(row).at(f);
+}
+
+QString Dataset::text(const QString &fieldName) const
+{
+    return displayText(value(fieldName));
+}
+
+QString Dataset::text(int row, const QString &fieldName) const
+{
+    return displayText(value(row, fieldName));
+}
+
+bool Dataset::isNull(const QString &fieldName) const
+{
+    return isBlank(value(fieldName));
+}
+
+QString Dataset::displayText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QString s = QString::number(value.toDouble(), 'g', 15);
+        const QString point = QLocale().decimalPoint();
+        if (point != QLatin1String("."))
+            s.replace(QLatin1Char('.'), point);
+        return s;
+    }
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return value.toString();
+    }
+}
+
+QVariant Dataset::converted(const FieldDef &def, const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    const bool isText = value.metaType().id() == QMetaType::QString;
+    const QString text = isText ? value.toString() : QString();
+    if (isText && text.isEmpty() && def.type != FieldType::String && def.type != FieldType::Memo)
+        return QVariant();
+
+    auto checkRange = [&](double n) {
+        if ((def.minimum && n < *def.minimum) || (def.maximum && n > *def.maximum))
+            throw VelmorError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                                  .arg(displayText(value), def.name, QString::number(def.minimum.value_or(0), 'g', 15),
+                                       QString::number(def.maximum.value_or(0), 'g', 15)));
+    };
+
+    switch (def.type) {
+    case FieldType::Integer: {
+        bool ok = true;
+        qlonglong n = 0;
+        if (isText)
+            n = text.trimmed().toLongLong(&ok);
+        else if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
+            const double d = value.toDouble();
+            ok = std::isfinite(d) && d == std::floor(d);
+            n = qlonglong(d);
+        } else
+            n = value.toLongLong(&ok);
+        if (!ok)
+            throw VelmorError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(displayText(value), def.name));
+        checkRange(double(n));
+        return n;
+    }
+    case FieldType::Float: {
+        bool ok = true;
+        double d = 0;
+        if (isText) {
+            QString t = text.trimmed();
+            d = t.toDouble(&ok);
+            if (!ok)
+                d = QLocale().toDouble(t, &ok);
+        } else
+            d = value.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            throw VelmorError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(displayText(value), def.name));
+        checkRange(d);
+        return d;
+    }
+    case FieldType::Date: {
+        QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        if (isText) {
+            d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+            if (!d.isValid())
+                d = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
+        }
+        if (!d.isValid())
+            throw VelmorError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(displayText(value), def.name));
+        return d;
+    }
+    case FieldType::DateTime: {
+        QDateTime t = value.metaType().id() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        if (isText) {
+            t = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            if (!t.isValid())
+                t = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+            if (!t.isValid())
+                t = QLocale().toDateTime(text.trimmed(), QLocale::ShortFormat);
+        }
+        if (!t.isValid())
+            throw VelmorError(QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(displayText(value), def.name));
+        return t;
+    }
+    case FieldType::Boolean:
+        if (isText) {
+            const QString t = text.trimmed().toLower();
+            return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes");
+        }
+        return value.toBool();
+    case FieldType::String:
+    case FieldType::Memo: {
+        QString s = value.toString();
+        if (def.size > 0 && s.size() > def.size)
+            s.truncate(def.size);
+        return s;
+    }
+    }
+    return value;
+}
+
+void Dataset::edit()
+{
+    requireOpen();
+    if (isEditing())
+        return;
+    if (m_rows.isEmpty()) {
+        append();
+        return;
+    }
+    m_backup = m_rows.at(m_current);
+    m_modified = false;
+    setState(State::Edit);
+}
+
+void Dataset::setValue(const QString &fieldName, const QVariant &value)
+{
+    requireOpen();
+    const int f = fieldIndex(fieldName);
+    requireField(f, fieldName);
+    const QVariant v = converted(m_fields.at(f), value);
+    edit();
+    QVariant &slot = m_rows[m_current][f];
+    slot = v;
+    m_modified = true;
+    const QModelIndex at = index(m_current, f);
+    Q_EMIT dataChanged(at, at);
+}
+
+void Dataset::setText(const QString &fieldName, const QString &text)
+{
+    setValue(fieldName, text.isEmpty() ? QVariant() : QVariant(text));
+}
+
+void Dataset::append()
+{
+    requireOpen();
+    leaveRow();
+    const int row = int(m_rows.size());
+    beginInsertRows({}, row, row);
+    m_rows << QVariantList(m_fields.size());
+    m_loadedKeys << QVariant();
+    endInsertRows();
+    m_backup.clear();
+    m_modified = false;
+    m_current = row;
+    setState(State::Insert);
+    Q_EMIT currentRowChanged(m_current);
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Edit) {
+        m_rows[m_current] = m_backup;
+        m_backup.clear();
+        m_modified = false;
+        setState(State::Browse);
+        Q_EMIT dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
+    } else if (m_state == State::Insert) {
+        const int row = m_current;
+        beginRemoveRows({}, row, row);
+        m_rows.removeAt(row);
+        m_loadedKeys.removeAt(row);
+        endRemoveRows();
+        m_modified = false;
+        m_current = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
+        setState(State::Browse);
+        Q_EMIT currentRowChanged(m_current);
+    }
+}
+
+void Dataset::post()
+{
+    if (!isEditing())
+        return;
+    if (m_beforePost)
+        m_beforePost(*this);
+    for (const FieldDef &def : std::as_const(m_fields))
+        if (def.required && m_rows.at(m_current).at(fieldIndex(def.name)).isNull())
+            throw VelmorError(QStringLiteral("Field '%1' must have a value").arg(def.name));
+
+    if (m_state == State::Insert)
+        insertRow();
+    else
+        updateRow();
+
+    m_loadedKeys[m_current] = keyValue(m_current);
+    m_backup.clear();
+    m_modified = false;
+    setState(State::Browse);
+    Q_EMIT dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
+    Q_EMIT posted(m_current);
+}
+
+void Dataset::insertRow()
+{
+    if (m_rules.insertColumns.isEmpty())
+        throw VelmorError(QStringLiteral("%1: rows cannot be added here").arg(name()));
+    QStringList values;
+    for (const QString &column : std::as_const(m_rules.insertColumns))
+        values << m_db.literal(value(m_current, column));
+    const ExecResult r = m_db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(m_rules.table, m_rules.insertColumns.join(QLatin1String(", ")),
+                                               values.join(QLatin1String(", "))));
+    if (r.affectedRows != 1)
+        throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
+    const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
+    if (key >= 0 && isBlank(m_rows.at(m_current).at(key)) && r.lastInsertId.isValid()
+        && r.lastInsertId.toLongLong() != 0)
+        m_rows[m_current][key] = r.lastInsertId.toLongLong();
+}
+
+void Dataset::updateRow()
+{
+    if (m_rules.updateColumns.isEmpty() || m_rules.key.isEmpty())
+        throw VelmorError(QStringLiteral("%1: rows cannot be changed here").arg(name()));
+    QStringList assignments;
+    for (const QString &column : std::as_const(m_rules.updateColumns)) {
+        const int f = fieldIndex(column);
+        if (f < 0)
+            continue;
+        const QVariant &now = m_rows.at(m_current).at(f);
+        if (m_rules.updateChangedOnly && !m_backup.isEmpty()) {
+            const QVariant &was = m_backup.at(f);
+            if (was.isNull() == now.isNull() && was == now)
+                continue;
+        }
+        assignments << column + QLatin1String(" = ") + m_db.literal(now);
+    }
+    if (assignments.isEmpty())
+        return;
+    const ExecResult r = m_db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
+                                          .arg(m_rules.table, assignments.join(QLatin1String(", ")), m_rules.key,
+                                               m_db.literal(m_loadedKeys.at(m_current))));
+    if (r.affectedRows != 1)
+        throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
+}
+
+void Dataset::remove()
+{
+    requireOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_rows.isEmpty())
+        throw VelmorError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name()));
+    if (m_state == State::Edit)
+        cancel();
+    if (m_rules.key.isEmpty() || !m_rules.canDelete)
+        throw VelmorError(QStringLiteral("%1: rows cannot be deleted here").arg(name()));
+    const ExecResult r = m_db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
+                                          .arg(m_rules.table, m_rules.key, m_db.literal(m_loadedKeys.at(m_current))));
+    if (r.affectedRows != 1)
+        throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
+    const int row = m_current;
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    m_loadedKeys.removeAt(row);
+    endRemoveRows();
+    m_current = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
+    Q_EMIT currentRowChanged(m_current);
+}
+
+int Dataset::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int Dataset::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant Dataset::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
+        return {};
+    const QVariant &v = m_rows.at(index.row()).at(index.column());
+    if (role == Qt::DisplayRole)
+        return displayText(v);
+    if (role == Qt::EditRole)
+        return v;
+    return {};
+}
+
+bool Dataset::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
+        return false;
+    try {
+        const QVariant v = converted(m_fields.at(index.column()), isBlank(value) ? QVariant() : value);
+        const QVariant &now = m_rows.at(index.row()).at(index.column());
+        if (v.isNull() == now.isNull() && (v.isNull() || v == now))
+            return true;   // nothing changed: the row does not go into editing
+        setCurrentRow(index.row());
+        setValue(m_fields.at(index.column()).name, v);
+        return true;
+    } catch (const VelmorError &e) {
+        Q_EMIT modelError(e.message());
+    }
+    return false;
+}
+
+QVariant Dataset::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_fields.size())
+        return m_fields.at(section).name;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags Dataset::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}

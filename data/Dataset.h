@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class Database;
+
+enum class FieldType { Integer, Float, Date, DateTime, String, Memo, Boolean };
+
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;            // longest text, in characters (0: no limit)
+    bool required = false;   // refused empty when a row is posted
+    std::optional<double> minimum;   // range checked when a value is entered
+    std::optional<double> maximum;
+};
+
+// How a dataset writes its rows back. Each statement names the row by the value its key had
+// when the row was loaded.
+struct WriteRules
+{
+    QString table;
+    QString key;                 // empty: rows are never updated or deleted
+    QStringList insertColumns;   // empty: rows are never inserted
+    QStringList updateColumns;   // empty: rows are never updated
+    bool updateChangedOnly = false;
+    bool canDelete = true;
+};
+
+// The result of one select, browsed through a cursor and edited one row at a time, with its
+// own insert, update and delete statements. A row being edited or added is posted when the
+// cursor leaves it; closing the dataset drops it.
+class Dataset : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    Dataset(Database &db, const QString &name, QObject *parent = nullptr);
+
+    QString name() const { return objectName(); }
+    Database &database() const { return m_db; }
+
+    void setFieldDefs(QList<FieldDef> fields);
+    void setWriteRules(WriteRules rules);
+    const WriteRules &writeRules() const { return m_rules; }
+    // Runs before every post, before the required-field check (the data module stamps rows).
+    void setBeforePost(std::function<void(Dataset &)> hook) { m_beforePost = std::move(hook); }
+
+    // Loading.
+    void setSql(const QString &sql) { m_sql = sql; }
+    const QString &sql() const { return m_sql; }
+    void open();
+    void close();
+    void openWith(const QString &sql);   // close, set the statement, open
+    // Runs the statement again, first posting a changed row; keeps the cursor on the same key.
+    void refresh();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    bool isModified() const { return m_modified; }
+
+    // Fields and rows.
+    const QList<FieldDef> &fields() const { return m_fields; }
+    int fieldIndex(const QString &name) const;   // -1 when absent; letter case ignored
+    const FieldDef *field(const QString &name) const;
+    int recordCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int currentRow() const { return m_current; }
+    // Moves the cursor; a changed row is posted first (and the cursor stays when that fails).
+    void setCurrentRow(int row);
+    int findRow(const QString &fieldName, const QVariant &value) const;
+
+    QVariant value(const QString &fieldName) const;             // current row
+    QVariant value(int row, const QString &fieldName) const;
+    QString text(const QString &fieldName) const;               // current row, as shown
+    QString text(int row, const QString &fieldName) const;
+    bool isNull(const QString &fieldName) const;
+
+    // Editing the current row. Setting a value puts a browsed row into editing.
+    void setValue(const QString &fieldName, const QVariant &value);
+    void setText(const QString &fieldName, const QString &text);   // converts by the field's type
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();   // the delete statement at once; a never-posted row is only dropped
+
+    // Text of a value as the program shows it: general numbers, ISO dates.
+    static QString displayText(const QVariant &value);
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+    void stateChanged(Dataset::State state);
+    void opened();
+    void closed();
+    void posted(int row);
+    // An error inside a model call (a view or mapper wrote a value that was refused).
+    void modelError(const QString &message);
+
+private:
+    void requireOpen() const;
+    void requireField(int index, const QString &name) const;
+    QVariant converted(const FieldDef &def, const QVariant &value) const;
+    void setState(State state);
+    void leaveRow();   // post a changed row, drop an untouched new one
+    void insertRow();
+    void updateRow();
+    QVariant keyValue(int row) const;
+
+    Database &m_db;
+    QString m_sql;
+    QList<FieldDef> m_declared;
+    QList<FieldDef> m_fields;
+    WriteRules m_rules;
+    std::function<void(Dataset &)> m_beforePost;
+
+    QList<QVariantList> m_rows;
+    QList<QVariant> m_loadedKeys;
+    QVariantList m_backup;
+    int m_current = -1;
+    State m_state = State::Inactive;
+    bool m_modified = false;
+};

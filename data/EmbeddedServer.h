@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+
+// A private MariaDB server (Debian's mariadbd) on a unix socket under a data folder. The first
+// start creates the server's own files; stop() (or the destructor) ends a server this object
+// started. A server already answering on the socket is used as it is and left running.
+class EmbeddedServer
+{
+public:
+    explicit EmbeddedServer(QString folder);
+    ~EmbeddedServer();
+    EmbeddedServer(const EmbeddedServer &) = delete;
+    EmbeddedServer &operator=(const EmbeddedServer &) = delete;
+
+    void start();   // throws VelmorError
+    void stop();
+
+    QString socketPath() const;
+    QString folder() const { return m_folder; }
+    bool startedHere() const { return m_process != nullptr; }
+
+    // The folder under the user's data folder that the program uses by default.
+    static QString defaultFolder();
+    static bool answers(const QString &socketPath);
+
+private:
+    QString m_folder;
+    std::unique_ptr<QProcess> m_process;
+};

@@ -1,0 +1,150 @@
+-- Tables of the booking service, as the desktop client uses them. Every statement can run
+-- again on an existing database.
+
+CREATE TABLE IF NOT EXISTS hotel (
+  hotel_id           INT NOT NULL,
+  country            VARCHAR(100) NOT NULL,
+  city               VARCHAR(100) NOT NULL,
+  address            VARCHAR(255) NOT NULL,
+  postal_code        VARCHAR(10) NULL,
+  phone              VARCHAR(45) NULL,
+  email              VARCHAR(100) NULL,
+  type               VARCHAR(64) NOT NULL,
+  checkin_time       CHAR(5) NULL,
+  checkout_time      CHAR(5) NULL,
+  languages          VARCHAR(255) NULL,
+  cash_only          TINYINT(1) NULL,
+  currencies         VARCHAR(255) NULL,
+  coordinates        VARCHAR(255) NULL,
+  created            DATETIME NULL,
+  last_login         DATETIME NULL,
+  deleted            DATETIME NULL,
+  title              VARCHAR(255) NULL,
+  description        LONGTEXT NULL,
+  company_details    LONGTEXT NULL,
+  vat                TINYINT NULL,
+  other_info         LONGTEXT NULL,
+  review_link        LONGTEXT NULL,
+  promo_discount     INT NULL,
+  direct_discount    INT NULL,
+  direct_link        LONGTEXT NULL,
+  invoice_prefix     VARCHAR(10) NULL,
+  invoice_text       LONGTEXT NULL,
+  invoice_footer     LONGTEXT NULL,
+  ch_user_id         VARCHAR(30) NULL,
+  ch_user_pasw       VARCHAR(30) NULL,
+  ch_vendor_id       VARCHAR(30) NULL,
+  ch_vendor_password VARCHAR(30) NULL,
+  ch_property_id     VARCHAR(30) NOT NULL,
+  ch_cc_pasw         VARCHAR(30) NULL,
+  ch_lastimport      DATETIME NULL,
+  PRIMARY KEY (hotel_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE IF NOT EXISTS room (
+  room_id     INT UNSIGNED NOT NULL AUTO_INCREMENT,
+  hotel_id    INT NULL,
+  title       VARCHAR(255) NULL,
+  quantity    INT NULL,
+  price_day   DOUBLE NULL,
+  price_week  DOUBLE NULL,
+  price_month DOUBLE NULL,
+  guests      INT NULL,
+  channel_id  VARCHAR(255) NULL,
+  description TEXT NULL,
+  PRIMARY KEY (room_id),
+  KEY room_hotel (hotel_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE IF NOT EXISTS orders (
+  order_id          INT UNSIGNED NOT NULL AUTO_INCREMENT,
+  user_id           INT UNSIGNED NULL,
+  invoice           INT UNSIGNED NOT NULL,
+  hotel_id          INT UNSIGNED NOT NULL,
+  room_id           INT UNSIGNED NOT NULL,
+  referral          VARCHAR(45) NULL,
+  referral_order_id VARCHAR(100) NULL,
+  checkin           DATE NOT NULL,
+  checkout          DATE NOT NULL,
+  name              VARCHAR(255) NULL,
+  address           VARCHAR(255) NULL,
+  email             VARCHAR(255) NULL,
+  phone             VARCHAR(100) NULL,
+  price             FLOAT NOT NULL,
+  nights            SMALLINT NOT NULL,
+  total             FLOAT NOT NULL,
+  prepay            FLOAT NOT NULL,
+  balance           FLOAT NULL,
+  status            VARCHAR(25) NOT NULL,
+  comment           LONGTEXT NULL,
+  ch                VARCHAR(30) NULL,
+  cc                VARCHAR(16) NULL,
+  cd                VARCHAR(10) NULL,
+  cv                VARCHAR(10) NULL,
+  staff             VARCHAR(20) NULL,
+  rating            INT NULL,
+  created           DATETIME NULL,
+  PRIMARY KEY (order_id),
+  KEY orders_checkin (hotel_id, checkin),
+  KEY orders_checkout (hotel_id, checkout),
+  KEY orders_room (room_id, checkin)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE IF NOT EXISTS manager (
+  manager_id INT UNSIGNED NOT NULL AUTO_INCREMENT,
+  hotel_id   INT NOT NULL,
+  owner      TINYINT(1) NOT NULL,
+  email      VARCHAR(255) NOT NULL,
+  password   VARCHAR(40) NOT NULL,
+  created    DATETIME NOT NULL,
+  created_ip VARCHAR(64) NOT NULL,
+  last_login DATETIME NULL,
+  last_ip    VARCHAR(64) NULL,
+  deleted    DATETIME NULL,
+  PRIMARY KEY (manager_id),
+  KEY manager_login (email)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE IF NOT EXISTS hotel_smtp (
+  hotel_id      INT NOT NULL,
+  host          VARCHAR(255) NULL,
+  username      VARCHAR(255) NULL,
+  password      VARCHAR(255) NULL,
+  port          INT NULL,
+  signature     TEXT NULL,
+  approval_text TEXT NULL,
+  invoice_text  TEXT NULL,
+  PRIMARY KEY (hotel_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE IF NOT EXISTS additional_service (
+  additional_service_id INT UNSIGNED NOT NULL AUTO_INCREMENT,
+  hotel_id              INT NULL,
+  title                 VARCHAR(255) NULL,
+  price                 DOUBLE NULL,
+  PRIMARY KEY (additional_service_id),
+  KEY additional_service_hotel (hotel_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The extras of an order go with it when the order is deleted.
+CREATE TABLE IF NOT EXISTS orders_service (
+  id         INT UNSIGNED NOT NULL AUTO_INCREMENT,
+  order_id   INT UNSIGNED NULL,
+  service_id INT UNSIGNED NULL,
+  price      DOUBLE NULL,
+  comment    TEXT NULL,
+  PRIMARY KEY (id),
+  KEY orders_service_order (order_id),
+  CONSTRAINT orders_service_order_fk FOREIGN KEY (order_id) REFERENCES orders (order_id) ON DELETE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE IF NOT EXISTS errors (
+  id        INT UNSIGNED NOT NULL AUTO_INCREMENT,
+  hotel_id  INT NULL,
+  ip        VARCHAR(64) NULL,
+  user      VARCHAR(255) NULL,
+  created   DATETIME NULL,
+  exception LONGTEXT NULL,
+  PRIMARY KEY (id),
+  KEY errors_created (created)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

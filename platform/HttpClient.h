@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+struct HttpResponse
+{
+    int status = 0;
+    QByteArray body;
+};
+
+// The program's HTTP client. Calls wait for the answer on a local event loop that keeps the
+// windows painting, and show the hourglass pointer for the whole application meanwhile.
+// A transport failure or an HTTP error status throws VelmorError.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    explicit HttpClient(QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    HttpResponse get(const QUrl &url, const Headers &headers = {});
+    HttpResponse head(const QUrl &url);
+    HttpResponse post(const QUrl &url, const QByteArray &body, const Headers &headers = {});
+
+    // Time-out of one transfer in milliseconds (default 30 s).
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+    QNetworkAccessManager &manager() { return *m_manager; }
+
+Q_SIGNALS:
+    void progress(qint64 done, qint64 total);
+    void transferStarted();
+    void transferFinished();
+
+private:
+    HttpResponse run(const QByteArray &verb, QNetworkRequest request, const QByteArray &body);
+
+    QNetworkAccessManager *m_manager;
+    int m_timeoutMs = 30000;
+};

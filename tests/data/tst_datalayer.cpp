@@ -1,0 +1,329 @@
+#include "data/LoginState.h"
+#include "data/TDataModule.h"
+#include "platform/Clock.h"
+#include "platform/VelmorError.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// The data layer against a real server: stamping, refusals, keys, reconnects and literals.
+class tst_DataLayer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    LoginState m_login;
+    FixedClock m_clock{QDateTime(QDate(2015, 8, 10), QTime(14, 30, 5))};
+
+    std::unique_ptr<TDataModule> module(std::optional<int> operatorId = std::nullopt)
+    {
+        return std::make_unique<TDataModule>(m_db->settings(), m_login, operatorId, m_clock);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        m_login = LoginState();
+        Fixtures::addHotel(m_db->admin(), {42, QStringLiteral("Hotel"), QStringLiteral("Old title")});
+    }
+    void cleanup() { m_db.reset(); }
+
+    void startsWithOnlyTheExtrasOpen()
+    {
+        auto dm = module();
+        for (Dataset *d : dm->datasets())
+            QCOMPARE(d->isOpen(), d == dm->UniQuery5);
+        QCOMPARE(dm->UniQuery5->recordCount(), 0);
+        // An extra can be appended before any order was opened.
+        dm->UniQuery5->append();
+        QCOMPARE(dm->UniQuery5->state(), Dataset::State::Insert);
+    }
+
+    void stampsThePropertyOnEveryPost_data()
+    {
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("rooms") << "UniQuery20" << "select * from room where hotel_id = 42" << "title" << "Suite"
+                               << "select hotel_id from room where title = 'Suite'";
+        QTest::newRow("extras") << "UniQuery11" << "select * from additional_service where hotel_id = 42" << "title"
+                                << "Sauna" << "select hotel_id from additional_service where title = 'Sauna'";
+        QTest::newRow("mail") << "uSMTP" << "select * from hotel_smtp where hotel_id = 42" << "host" << "smtp.test"
+                              << "select hotel_id from hotel_smtp where host = 'smtp.test'";
+        QTest::newRow("errors") << "UniQuery2" << "select * from errors where 1 = 0" << "exception" << "boom"
+                                << "select hotel_id from errors where exception = 'boom'";
+    }
+    void stampsThePropertyOnEveryPost()
+    {
+        QFETCH(QString, dataset);
+        QFETCH(QString, select);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, check);
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        Dataset *d = dm->dataset(dataset);
+        d->openWith(select);
+        d->append();
+        d->setValue(QStringLiteral("hotel_id"), 7);   // typed by the user: overwritten
+        d->setText(field, value);
+        d->post();
+        QCOMPARE(m_db->scalar(check).toInt(), 42);
+    }
+
+    void stampsOrdersAndTheHotelRow()
+    {
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        const qlonglong room = Fixtures::addRoom(m_db->admin(), {});
+        dm->UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42"));
+        dm->UniQuery1->append();
+        dm->UniQuery1->setValue(QStringLiteral("invoice"), 1);
+        dm->UniQuery1->setValue(QStringLiteral("room_id"), room);
+        dm->UniQuery1->setValue(QStringLiteral("checkin"), QDate(2015, 8, 1));
+        dm->UniQuery1->setValue(QStringLiteral("checkout"), QDate(2015, 8, 3));
+        for (const char *f : {"price", "nights", "total", "prepay"})
+            dm->UniQuery1->setValue(QLatin1String(f), 2);
+        dm->UniQuery1->setText(QStringLiteral("status"), QStringLiteral("New"));
+        dm->UniQuery1->post();
+        const qlonglong id = dm->UniQuery1->value(QStringLiteral("order_id")).toLongLong();
+        QVERIFY(id > 0);   // the server's key is read back
+        QCOMPARE(m_db->scalar(QStringLiteral("select hotel_id from orders where order_id = %1").arg(id)).toInt(), 42);
+
+        dm->uHotel->openWith(QStringLiteral("SELECT * FROM hotel where hotel_id = 42"));
+        dm->uHotel->setText(QStringLiteral("title"), QStringLiteral("New title"));
+        dm->uHotel->post();
+        QCOMPARE(m_db->scalar(QStringLiteral("select title from hotel where hotel_id = 42")).toString(),
+                 QStringLiteral("New title"));
+    }
+
+    void stampsExtrasWithTheCurrentOrder_data()
+    {
+        QTest::addColumn<QString>("oid");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("order set") << "ORDER" << QVariant(1);
+        QTest::newRow("empty oid stores null") << "" << QVariant();
+    }
+    void stampsExtrasWithTheCurrentOrder()
+    {
+        QFETCH(QString, oid);
+        QFETCH(QVariant, stored);
+        const qlonglong order = Fixtures::addOrder(m_db->admin(), {});
+        auto dm = module();
+        m_login.oid = oid == QLatin1String("ORDER") ? QString::number(order) : oid;
+        dm->UniQuery5->append();
+        dm->UniQuery5->setValue(QStringLiteral("price"), 8.5);
+        dm->UniQuery5->post();
+        const QVariant got = m_db->scalar(QStringLiteral("select order_id from orders_service"));
+        if (stored.isNull())
+            QVERIFY(got.isNull());
+        else
+            QCOMPARE(got.toLongLong(), order);
+    }
+
+    void managerRowsBelongToTheirProperty_data()
+    {
+        QTest::addColumn<bool>("operatorLogin");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("other property: own id") << false << 42;
+        QTest::newRow("operator: typed id") << true << 77;
+    }
+    void managerRowsBelongToTheirProperty()
+    {
+        QFETCH(bool, operatorLogin);
+        QFETCH(int, stored);
+        auto dm = module(operatorLogin ? std::optional<int>(42) : std::optional<int>(100001));
+        m_login.hid = QStringLiteral("42");
+        dm->UniQuery16->openWith(QStringLiteral("select * from manager where hotel_id = 42"));
+        dm->UniQuery16->append();
+        dm->UniQuery16->setValue(QStringLiteral("hotel_id"), 77);
+        dm->UniQuery16->setText(QStringLiteral("email"), QStringLiteral("new@test"));
+        dm->UniQuery16->setText(QStringLiteral("password"), QStringLiteral("pw"));
+        dm->UniQuery16->setValue(QStringLiteral("owner"), false);
+        dm->UniQuery16->post();
+        QCOMPARE(m_db->scalar(QStringLiteral("select hotel_id from manager where email = 'new@test'")).toInt(), stored);
+        QCOMPARE(m_db->scalar(QStringLiteral("select created_ip from manager where email = 'new@test'")).toString(),
+                 QStringLiteral("localhost"));
+    }
+
+    void editingAManagerMovesItsCreatedTime()
+    {
+        Fixtures::addManager(m_db->admin(), {});
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        m_db->exec(QStringLiteral("update manager set created_ip = 'elsewhere'"));
+        dm->UniQuery16->openWith(QStringLiteral("select * from manager where hotel_id = 42"));
+        dm->UniQuery16->setText(QStringLiteral("password"), QStringLiteral("changed"));
+        dm->UniQuery16->post();
+        QCOMPARE(m_db->scalar(QStringLiteral("select created from manager")).toDateTime(), m_clock.now());
+        QCOMPARE(m_db->scalar(QStringLiteral("select created_ip from manager")).toString(), QStringLiteral("localhost"));
+    }
+
+    void refusesAnEmptyRequiredField()
+    {
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        dm->UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42"));
+        dm->UniQuery1->append();
+        dm->UniQuery1->setValue(QStringLiteral("invoice"), 1);
+        const auto before = m_db->admin().counters().statements;
+        try {
+            dm->UniQuery1->post();
+            QFAIL("an order without a room was posted");
+        } catch (const VelmorError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("'room_id'")), qPrintable(e.message()));
+        }
+        QCOMPARE(dm->UniQuery1->state(), Dataset::State::Insert);
+        QCOMPARE(m_db->admin().counters().statements, before);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from orders")).toInt(), 0);
+    }
+
+    void updateOfARowDeletedElsewhereFails()
+    {
+        const qlonglong id = Fixtures::addOrder(m_db->admin(), {});
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        dm->UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42"));
+        m_db->exec(QStringLiteral("delete from orders where order_id = %1").arg(id));
+        dm->UniQuery1->setText(QStringLiteral("name"), QStringLiteral("Changed"));
+        QVERIFY_THROWS_EXCEPTION(VelmorError, dm->UniQuery1->post());
+        try {
+            dm->UniQuery1->post();
+        } catch (const VelmorError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Update failed. Found 0 records"));
+        }
+        QCOMPARE(dm->UniQuery1->state(), Dataset::State::Edit);
+    }
+
+    void anUnchangedUpdateStillFindsItsRow()
+    {
+        Fixtures::addOrder(m_db->admin(), {});
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        dm->UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42"));
+        dm->UniQuery1->setText(QStringLiteral("name"), QStringLiteral("Guest"));   // the same text again
+        dm->UniQuery1->edit();
+        dm->UniQuery1->post();
+        QCOMPARE(dm->UniQuery1->state(), Dataset::State::Browse);
+    }
+
+    void leavingAChangedRowPostsIt()
+    {
+        Fixtures::addOrder(m_db->admin(), {.invoice = 1, .name = QStringLiteral("First")});
+        Fixtures::addOrder(m_db->admin(), {.invoice = 2, .name = QStringLiteral("Second")});
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        Dataset *orders = dm->UniQuery1;
+        orders->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 order by invoice"));
+        orders->setText(QStringLiteral("name"), QStringLiteral("Renamed"));
+        orders->setCurrentRow(1);
+        QCOMPARE(orders->state(), Dataset::State::Browse);
+        QCOMPARE(m_db->scalar(QStringLiteral("select name from orders where invoice = 1")).toString(),
+                 QStringLiteral("Renamed"));
+
+        // A refused row keeps the cursor where it is.
+        orders->setText(QStringLiteral("status"), QString());
+        QVERIFY_THROWS_EXCEPTION(VelmorError, orders->setCurrentRow(0));
+        QCOMPARE(orders->currentRow(), 1);
+        QCOMPARE(orders->state(), Dataset::State::Edit);
+    }
+
+    void managerLoginRowWritesOnlyChangedColumns()
+    {
+        Fixtures::addManager(m_db->admin(), {});
+        auto dm = module();
+        dm->UniQuery10->openWith(QStringLiteral("select * from manager where email = 'manager@test'"));
+        m_db->exec(QStringLiteral("update manager set password = 'changed elsewhere'"));
+        dm->UniQuery10->setText(QStringLiteral("last_ip"), QStringLiteral("10.1.2.3"));
+        dm->UniQuery10->post();
+        QCOMPARE(m_db->scalar(QStringLiteral("select last_ip from manager")).toString(), QStringLiteral("10.1.2.3"));
+        QCOMPARE(m_db->scalar(QStringLiteral("select password from manager")).toString(),
+                 QStringLiteral("changed elsewhere"));
+    }
+
+    void removeDeletesExactlyOneRowByKey()
+    {
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        for (int i = 0; i < 2; ++i)
+            m_db->exec(QStringLiteral("insert into errors (hotel_id, ip, user, exception) values (1, 'ip', 'u', 'same')"));
+        dm->UniQuery2->openWith(QStringLiteral("select * from errors order by created desc"));
+        dm->UniQuery2->remove();
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from errors")).toInt(), 1);
+
+        // A never-posted row is only dropped.
+        dm->UniQuery2->append();
+        const auto before = dm->db().counters().statements;
+        dm->UniQuery2->remove();
+        QCOMPARE(dm->db().counters().statements, before);
+        QCOMPARE(dm->UniQuery2->recordCount(), 1);
+    }
+
+    void reconnectsAfterTheConnectionWasKilled()
+    {
+        auto dm = module();
+        const qlonglong id = dm->db().query(QStringLiteral("SELECT CONNECTION_ID()")).rows.first().first().toLongLong();
+        m_db->exec(QStringLiteral("KILL %1").arg(id));
+        dm->qTemp1->openWith(QStringLiteral("select count(*) from hotel"));
+        QCOMPARE(dm->qTemp1->value(0, QStringLiteral("count(*)")).toInt(), 1);
+        QCOMPARE(dm->db().counters().reconnects, 1);
+        const qlonglong after = dm->db().query(QStringLiteral("SELECT CONNECTION_ID()")).rows.first().first().toLongLong();
+        QVERIFY(after != id);
+    }
+
+    void valuesTravelAsLiterals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quote") << "O'Brien's";
+        QTest::newRow("backslash") << "C:\\temp\\ and \\' too";
+        QTest::newRow("wildcards") << "100% of_it";
+        QTest::newRow("non-Latin") << "Žemaitė — Ąžuolas, 東京, Привет";
+        QTest::newRow("injection") << "x'); DROP TABLE orders; --";
+    }
+    void valuesTravelAsLiterals()
+    {
+        QFETCH(QString, text);
+        const qlonglong id = Fixtures::addOrder(m_db->admin(), {});
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        dm->UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42"));
+        dm->UniQuery1->setText(QStringLiteral("comment"), text);
+        dm->UniQuery1->post();
+        QCOMPARE(m_db->scalar(QStringLiteral("select comment from orders where order_id = %1").arg(id)).toString(), text);
+        dm->qTemp1->openWith(dm->db().format(QStringLiteral("select order_id from orders where comment = ?"), {text}));
+        QCOMPARE(dm->qTemp1->recordCount(), 1);
+        dm->qTemp1->openWith(dm->db().format(QStringLiteral("select order_id from orders where comment like ?"),
+                                             {Database::containsPattern(text.mid(1, 5))}));
+        QCOMPARE(dm->qTemp1->recordCount(), 1);
+    }
+
+    void everyStatementIsOneCountedRoundTrip()
+    {
+        auto dm = module();
+        dm->db().resetCounters();
+        dm->qTemp1->openWith(QStringLiteral("select 1"));
+        dm->qTemp2->openWith(QStringLiteral("select 2"));
+        QCOMPARE(dm->db().counters().statements, 2);
+        QCOMPARE(dm->db().counters().roundTrips, 2);
+    }
+
+    void ordersEnforceTheRangeOfTheirColumns()
+    {
+        Fixtures::addOrder(m_db->admin(), {});
+        auto dm = module();
+        dm->UniQuery1->openWith(QStringLiteral("SELECT * FROM orders"));
+        QVERIFY_THROWS_EXCEPTION(VelmorError, dm->UniQuery1->setValue(QStringLiteral("nights"), 40000));
+        QVERIFY_THROWS_EXCEPTION(VelmorError, dm->UniQuery1->setText(QStringLiteral("invoice"), QStringLiteral("-1")));
+        dm->UniQuery1->setValue(QStringLiteral("nights"), 32767);
+        QCOMPARE(dm->UniQuery1->value(QStringLiteral("nights")).toInt(), 32767);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DataLayer)
+#include "tst_datalayer.moc"
