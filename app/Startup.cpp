@@ -84,8 +84,14 @@ int runVelmor(const StartupOptions &options)
     std::unique_ptr<SettingsKey> ownKey;
     std::unique_ptr<CredentialStore> ownStore;
     SettingsKey &key = options.settingsKey ? *options.settingsKey : *(ownKey = std::make_unique<QSettingsKey>());
-    CredentialStore &store = options.credentials ? *options.credentials
-                                                 : *(ownStore = std::make_unique<KeychainStore>());
+    // --no-keyring: nothing is remembered across runs (machines without a credential store).
+    if (!options.credentials) {
+        if (options.arguments.contains(QStringLiteral("--no-keyring")))
+            ownStore = std::make_unique<MemoryCredentialStore>();
+        else
+            ownStore = std::make_unique<KeychainStore>();
+    }
+    CredentialStore &store = options.credentials ? *options.credentials : *ownStore;
 
     // Declared before the window and the data module, so it stops after both are gone.
     std::unique_ptr<EmbeddedServer> server;
@@ -103,8 +109,15 @@ int runVelmor(const StartupOptions &options)
 
     window->show();
     int code = 0;
-    if (!options.onShown || options.onShown(*window))
+    if (options.arguments.contains(QStringLiteral("--exit-when-shown"))) {
+        // For measuring start-up: stop as soon as the login page has been painted.
+        QCoreApplication::processEvents();
+        std::printf("velmor ready statements=%lld round_trips=%lld\n",
+                    static_cast<long long>(data->db().counters().statements),
+                    static_cast<long long>(data->db().counters().roundTrips));
+    } else if (!options.onShown || options.onShown(*window)) {
         code = QApplication::exec();
+    }
     window.reset();
     data.reset();
     return code;

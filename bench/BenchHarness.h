@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/TMainForm.h"
+#include "data/TDataModule.h"
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "platform/CredentialStore.h"
+#include "platform/SettingsKey.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class LatencyProxy;
+
+// What every action runs in: the benchmark's server with the synthetic data set, reached
+// through the latency proxy.
+struct BenchEnv
+{
+    ConnectionSettings direct;   // straight to the server's socket (setting up, checking)
+    ConnectionSettings proxied;  // through the latency proxy (what actions measure)
+    LatencyProxy *proxy = nullptr;
+    int latencyMs = 20;
+    QDate today;
+    QString workFolder;
+    static constexpr int kHotelId = 1;   // 200 rooms, 20,000 orders over two years
+    static constexpr const char *kEmail = "bench@velmor.test";
+    static constexpr const char *kPassword = "bench";
+};
+
+// A main window and data module on the proxied connection, every other seam scripted.
+class BenchContext
+{
+public:
+    explicit BenchContext(BenchEnv &env, const std::function<void(Config &)> &configure = {});
+    ~BenchContext();
+
+    AppContext &ctx() { return window->context(); }
+    // The login state and settings lists of the benchmark property, without the login page.
+    void enterProperty(int hotelId = BenchEnv::kHotelId);
+
+    BenchEnv &env;
+    Config config;
+    FixedClock clock;
+    ScriptedDialogs dialogs;
+    RecordingDesktop desktop;
+    QTemporaryDir dir;
+    std::unique_ptr<QSettingsKey> key;
+    MemoryCredentialStore credentials;
+    std::unique_ptr<TMainForm> window;
+    std::unique_ptr<TDataModule> data;
+};
+
+// One measured user action. `setup` makes a context and brings it to the state before the
+// action (not measured); `run` is the action itself (measured: wall time, statements, round
+// trips). A fresh context is made for every run unless `shareContext` is set.
+struct BenchAction
+{
+    QString name;
+    std::function<void(BenchContext &)> setup;
+    std::function<void(BenchContext &)> run;
+    std::function<void(Config &)> configure;
+    bool shareContext = false;
+};
+
+// Adds an action; call from a static object in an actions file.
+struct BenchRegistration
+{
+    explicit BenchRegistration(BenchAction action);
+};
+
+// Actions that measure something outside a context (a whole process) report their own sample.
+struct BenchSample
+{
+    qint64 statements = 0;
+    qint64 roundTrips = 0;
+    double ms = 0;
+};
+struct BenchCustomRegistration
+{
+    BenchCustomRegistration(QString name, std::function<BenchSample(BenchEnv &)> sample);
+};

@@ -1,0 +1,199 @@
+#include "bench/BenchHarness.h"
+#include "bench/LatencyProxy.h"
+#include "bench/SyntheticData.h"
+
+#include "data/AppContext.h"
+#include "data/Database.h"
+#include "data/EmbeddedServer.h"
+#include "data/Schema.h"
+#include "platform/VelmorError.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Registered
+{
+    BenchAction action;
+    std::function<BenchSample(BenchEnv &)> custom;
+};
+
+QList<Registered> &registry()
+{
+    static QList<Registered> actions;
+    return actions;
+}
+
+template<class T>
+T median(QList<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+BenchSample measure(BenchEnv &env, BenchContext &context, const BenchAction &action)
+{
+    context.data->db().resetCounters();
+    env.proxy->resetRoundTrips();
+    QElapsedTimer timer;
+    timer.start();
+    action.run(context);
+    BenchSample s;
+    s.ms = double(timer.nsecsElapsed()) / 1e6;
+    s.statements = context.data->db().counters().statements;
+    s.roundTrips = env.proxy->roundTrips();
+    return s;
+}
+
+} // namespace
+
+BenchRegistration::BenchRegistration(BenchAction action)
+{
+    registry().append({std::move(action), {}});
+}
+
+BenchCustomRegistration::BenchCustomRegistration(QString name, std::function<BenchSample(BenchEnv &)> sample)
+{
+    BenchAction a;
+    a.name = std::move(name);
+    registry().append({a, std::move(sample)});
+}
+
+BenchContext::BenchContext(BenchEnv &e, const std::function<void(Config &)> &configure)
+    : env(e), clock(QDateTime(e.today, QTime(10, 0)))
+{
+    if (configure)
+        configure(config);
+    key = std::make_unique<QSettingsKey>(dir.filePath(QStringLiteral("key.ini")));
+    window = std::make_unique<TMainForm>(TMainForm::Services{config, clock, dialogs, desktop, *key, credentials});
+    data = std::make_unique<TDataModule>(env.proxied, window->login(), config.operatorHotelId, clock);
+    window->attachDataModule(*data);
+}
+
+BenchContext::~BenchContext()
+{
+    window.reset();
+    data.reset();
+}
+
+void BenchContext::enterProperty(int hotelId)
+{
+    LoginState &login = window->login();
+    login.hid = QString::number(hotelId);
+    login.external_ip = QStringLiteral("127.0.0.1");
+    login.hostname = QStringLiteral("localhost");
+    login.loggedIn = true;
+    const QString hid = login.hid;
+    data->uHotel->openWith(QStringLiteral("SELECT * FROM hotel where hotel_id = ") + hid);
+    login.htype = data->uHotel->text(QStringLiteral("type")) == QLatin1String("Guest house")
+                      ? QStringLiteral("Guest_house") : data->uHotel->text(QStringLiteral("type"));
+    data->UniQuery20->openWith(QStringLiteral("SELECT * FROM room where hotel_id = ") + hid);
+    data->UniQuery11->openWith(QStringLiteral("select * from additional_service where hotel_id = ") + hid);
+    data->uSMTP->openWith(QStringLiteral("select * from hotel_smtp where hotel_id = ") + hid);
+    data->UniQuery16->openWith(QStringLiteral("select * from manager where hotel_id = ") + hid);
+    window->showLoggedInLook();
+    window->events().loggedIn();
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmor"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Measures user actions of the program over a slow link."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("latency-ms"), QStringLiteral("Delay of every packet in each direction."),
+                      QStringLiteral("ms"), QStringLiteral("20")});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs per action (at least 5)."), QStringLiteral("n"),
+                      QStringLiteral("5")});
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Comma-separated actions to run."), QStringLiteral("names")});
+    parser.addOption({QStringLiteral("list"), QStringLiteral("List the actions and stop.")});
+    parser.process(app);
+
+    if (parser.isSet(QStringLiteral("list"))) {
+        for (const Registered &r : registry())
+            std::printf("%s\n", qPrintable(r.action.name));
+        return 0;
+    }
+    const int runs = std::max(5, parser.value(QStringLiteral("runs")).toInt());
+    const QStringList only = parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+
+    QTemporaryDir work;
+    BenchEnv env;
+    env.latencyMs = parser.value(QStringLiteral("latency-ms")).toInt();
+    env.today = QDate::currentDate();
+    env.workFolder = work.path();
+
+    try {
+        EmbeddedServer server(work.filePath(QStringLiteral("mariadb")));
+        std::fprintf(stderr, "bench: starting the database server\n");
+        server.start();
+        env.direct.socket = server.socketPath();
+        env.direct.user = QStringLiteral("root");
+        {
+            Database db(env.direct);
+            db.open();
+            db.execute(QStringLiteral("CREATE DATABASE velmor_bench CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"));
+        }
+        env.direct.database = QStringLiteral("velmor_bench");
+        {
+            Database db(env.direct);
+            db.open();
+            Schema::create(db);
+            std::fprintf(stderr, "bench: loading the data set\n");
+            SyntheticData::load(db, env.today);
+        }
+        LatencyProxy proxy(server.socketPath(), env.latencyMs);
+        env.proxy = &proxy;
+        env.proxied = env.direct;
+        env.proxied.socket.clear();
+        env.proxied.host = QStringLiteral("127.0.0.1");
+        env.proxied.port = proxy.port();
+
+        for (const Registered &r : registry()) {
+            const BenchAction &a = r.action;
+            if (!only.isEmpty() && !only.contains(a.name))
+                continue;
+            QList<double> ms;
+            QList<qint64> statements, trips;
+            std::unique_ptr<BenchContext> shared;
+            for (int i = 0; i < runs; ++i) {
+                BenchSample s;
+                if (r.custom) {
+                    s = r.custom(env);
+                } else {
+                    std::unique_ptr<BenchContext> fresh;
+                    if (!a.shareContext || !shared) {
+                        fresh = std::make_unique<BenchContext>(env, a.configure);
+                        if (a.setup)
+                            a.setup(*fresh);
+                    } else if (a.setup) {
+                        a.setup(*shared);
+                    }
+                    if (a.shareContext && !shared)
+                        shared = std::move(fresh);
+                    BenchContext &c = a.shareContext ? *shared : *fresh;
+                    s = measure(env, c, a);
+                }
+                ms << s.ms;
+                statements << s.statements;
+                trips << s.roundTrips;
+            }
+            std::printf("bench %s statements=%lld round_trips=%lld median_ms=%.1f\n", qPrintable(a.name),
+                        static_cast<long long>(median(statements)), static_cast<long long>(median(trips)), median(ms));
+            std::fflush(stdout);
+        }
+        env.proxy = nullptr;
+    } catch (const VelmorError &e) {
+        std::fprintf(stderr, "bench: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
