@@ -1,0 +1,26 @@
+#!/bin/bash
+# Installs what is missing, builds, and runs the whole test suite with ctest. The suite starts
+# its own private MariaDB server; a private D-Bus session with an unlocked keyring stands in
+# for the desktop's credential store.
+#   scripts/test.sh              normal build (build-test/)
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+
+build="$top/build-test"
+options=(-DCMAKE_BUILD_TYPE=Debug)
+if [ "${1:-}" = "--sanitize" ]; then
+  build="$top/build-asan"
+  options=(-DCMAKE_BUILD_TYPE=Debug -DVELMOR_SANITIZE=ON)
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+cmake -S "$top" -B "$build" -G Ninja "${options[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+cd "$build"
+exec dbus-run-session -- bash -c '
+  printf %s velmor-test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+  ctest --output-on-failure -j "$(nproc)"
+'
