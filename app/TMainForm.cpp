@@ -320,7 +320,8 @@ void TMainForm::clickByName(const QString &objectName)
 
 void TMainForm::openWebSite()
 {
-    m_services.desktop.open(m_services.config.webSite);
+    if (!m_services.config.webSite.isEmpty())
+        m_services.desktop.open(m_services.config.webSite);
 }
 
 void TMainForm::paintEvent(QPaintEvent *event)
