@@ -1,8 +1,12 @@
 #include "platform/Config.h"
 #include "platform/CredentialStore.h"
+#include "platform/HttpClient.h"
 #include "platform/VelmorError.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QHttpServer>
+#include <QHttpServerResponse>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,6 +77,34 @@ private Q_SLOTS:
         QCOMPARE(c.mail.port, 25);
         QVERIFY(Config::load(dir.filePath(QStringLiteral("missing.conf"))).database.embedded());
         QCOMPARE(Config::resolvePath({QStringLiteral("velmor"), QStringLiteral("--config"), path}), path);
+    }
+
+    void httpClientShowsTheHourglassAndRaisesErrors()
+    {
+        QHttpServer server;
+        Qt::CursorShape during = Qt::ArrowCursor;
+        server.route(QStringLiteral("/json"), [&] {
+            if (const QCursor *c = QApplication::overrideCursor())
+                during = c->shape();
+            return QStringLiteral("{\n10.0.0.7\nhost.example\n}");
+        });
+        const quint16 port = server.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(port);
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        HttpClient http;
+        const HttpResponse r = http.get(QUrl(base + QStringLiteral("/json")));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body.split('\n').at(1), QByteArray("10.0.0.7"));
+        QCOMPARE(during, Qt::WaitCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        try {
+            http.get(QUrl(base + QStringLiteral("/missing")));
+            QFAIL("a missing page was taken for an answer");
+        } catch (const VelmorError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("404")), qPrintable(e.message()));
+        }
+        QVERIFY(!QApplication::overrideCursor());
+        server.disconnect();
     }
 
     void keychainKeepsAPassword()
