@@ -102,15 +102,14 @@ void Dataset::open()
 {
     if (isOpen())
         return;
-    const ResultSet rs = m_db.query(m_sql);
+    ResultSet rs = m_db.query(m_sql);
 
     QList<FieldDef> fields = m_declared;
     for (int c = 0; c < rs.columns.size(); ++c) {
         bool declared = false;
         for (const FieldDef &d : std::as_const(m_declared))
             declared = declared || d.name.compare(rs.columns.at(c), Qt::CaseInsensitive) == 0;
-        if (!declared)
-            {
+        if (!declared) {
             FieldDef def;
             def.name = rs.columns.at(c);
             def.type = typeOf(rs.types.at(c));
@@ -119,22 +118,35 @@ void Dataset::open()
     }
     // Where each field's value sits in the result (-1: not selected).
     QList<int> source(fields.size(), -1);
-    for (int f = 0; f < fields.size(); ++f)
+    bool sameOrder = fields.size() == rs.columns.size();
+    for (int f = 0; f < fields.size(); ++f) {
         source[f] = rs.columnIndex(fields.at(f).name);
+        sameOrder = sameOrder && source[f] == f;
+    }
 
     beginResetModel();
     m_fields = fields;
     m_rows.clear();
-    m_rows.reserve(rs.rows.size());
-    for (const QVariantList &in : rs.rows) {
-        QVariantList row(fields.size());
-        for (int f = 0; f < fields.size(); ++f) {
-            if (source.at(f) < 0)
-                continue;
-            const QVariant &v = in.at(source.at(f));
-            row[f] = f < m_declared.size() ? converted(fields.at(f), v) : v;
+    const int declaredCount = int(m_declared.size());
+    if (sameOrder) {
+        // The usual "select *": take the rows over as they are.
+        m_rows = std::move(rs.rows);
+        for (QVariantList &row : m_rows)
+            for (int f = 0; f < declaredCount; ++f)
+                loaded(fields.at(f), row[f]);
+    } else {
+        m_rows.reserve(rs.rows.size());
+        for (const QVariantList &in : std::as_const(rs.rows)) {
+            QVariantList row(fields.size());
+            for (int f = 0; f < fields.size(); ++f) {
+                if (source.at(f) < 0)
+                    continue;
+                row[f] = in.at(source.at(f));
+                if (f < declaredCount)
+                    loaded(fields.at(f), row[f]);
+            }
+            m_rows << std::move(row);
         }
-        m_rows << std::move(row);
     }
     m_loadedKeys.clear();
     m_loadedKeys.reserve(m_rows.size());
@@ -174,6 +186,19 @@ void Dataset::openWith(const QString &sql)
     close();
     setSql(sql);
     open();
+}
+
+void Dataset::openEmpty(const QString &sql)
+{
+    close();
+    setSql(sql);
+    beginResetModel();
+    m_fields = m_declared;
+    m_state = State::Browse;
+    endResetModel();
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT opened();
+    Q_EMIT currentRowChanged(m_current);
 }
 
 void Dataset::refresh()
@@ -288,6 +313,43 @@ QString Dataset::displayText(const QVariant &value)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default:
         return value.toString();
+    }
+}
+
+void Dataset::loaded(const FieldDef &def, QVariant &value) const
+{
+    if (value.isNull())
+        return;
+    const int type = value.metaType().id();
+    switch (def.type) {
+    case FieldType::Integer:
+        if (typeOf(value.metaType()) == FieldType::Integer)
+            return;
+        break;
+    case FieldType::Float:
+        if (type == QMetaType::Double)
+            return;
+        break;
+    case FieldType::Date:
+        if (type == QMetaType::QDate)
+            return;
+        break;
+    case FieldType::DateTime:
+        if (type == QMetaType::QDateTime)
+            return;
+        break;
+    case FieldType::String:
+    case FieldType::Memo:
+        if (type == QMetaType::QString)
+            return;
+        break;
+    case FieldType::Boolean:
+        break;
+    }
+    try {
+        value = converted(def, value);
+    } catch (const VelmorError &) {
+        // What the server holds is shown as it is, even when it breaks the field's rules.
     }
 }
 

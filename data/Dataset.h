@@ -61,6 +61,9 @@ public:
     void open();
     void close();
     void openWith(const QString &sql);   // close, set the statement, open
+    // Opens on `sql`, a selection known to hold no rows, without asking the server: the fields
+    // are the declared ones. For a dataset that is opened only to append rows.
+    void openEmpty(const QString &sql);
     // Runs the statement again, first posting a changed row; keeps the cursor on the same key.
     void refresh();
     bool isOpen() const { return m_state != State::Inactive; }
@@ -118,6 +121,7 @@ private:
     void requireOpen() const;
     void requireField(int index, const QString &name) const;
     QVariant converted(const FieldDef &def, const QVariant &value) const;
+    void loaded(const FieldDef &def, QVariant &value) const;   // a value from the server, in place
     void setState(State state);
     void leaveRow();   // post a changed row, drop an untouched new one
     void insertRow();
