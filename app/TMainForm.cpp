@@ -13,6 +13,7 @@
 #include "platform/HttpClient.h"
 #include "platform/PictureButton.h"
 #include "platform/SettingsKey.h"
+#include "settings/SettingsPages.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -254,6 +255,7 @@ void TMainForm::attachDataModule(TDataModule &data)
     m_context = std::make_unique<AppContext>(AppContext{m_services.config, m_services.clock, m_services.dialogs,
                                                         m_services.desktop, *m_http, *m_errors, data, m_login,
                                                         m_referrals, m_events});
+    new SettingsPages(*m_context, page(SettingsPage));
 }
 
 AppContext &TMainForm::context()

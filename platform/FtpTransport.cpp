@@ -1,0 +1,101 @@
+#include "platform/FtpTransport.h"
+
+#include "platform/VelmorError.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+void initialiseCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Source
+{
+    const QByteArray &data;
+    qsizetype sent = 0;
+};
+
+size_t readChunk(char *buffer, size_t size, size_t count, void *userData)
+{
+    auto *source = static_cast<Source *>(userData);
+    const size_t left = size_t(source->data.size() - source->sent);
+    const size_t n = qMin(left, size * count);
+    std::memcpy(buffer, source->data.constData() + source->sent, n);
+    source->sent += qsizetype(n);
+    return n;
+}
+
+QString segment(const QString &name)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("FtpTransport", text);
+}
+
+} // namespace
+
+FtpTransport::FtpTransport(FtpAccount account) : m_account(std::move(account)) {}
+
+void FtpTransport::upload(const QStringList &folders, const QString &fileName, const QByteArray &data)
+{
+    if (m_account.host.isEmpty())
+        throw VelmorError(tr("No FTP server is configured"));
+    // Names are percent-encoded one level at a time, so a slash inside a name cannot add a level.
+    QString path;
+    for (const QString &folder : folders)
+        path += QLatin1Char('/') + segment(folder);
+    path += QLatin1Char('/') + segment(fileName);
+    const QByteArray url = QStringLiteral("ftp://%1:%2%3").arg(m_account.host).arg(m_account.port).arg(path).toUtf8();
+    const QByteArray user = m_account.user.toUtf8();
+    const QByteArray password = m_account.password.toUtf8();
+    const QByteArray caFile = m_caFile.toLocal8Bit();
+
+    initialiseCurl();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl)
+        throw VelmorError(tr("The FTP client could not be started"));
+    char errorText[CURL_ERROR_SIZE] = {};
+    Source source{data};
+    CURL *h = curl.get();
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+    curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(m_timeoutSeconds));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_timeoutSeconds));
+    curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(m_timeoutSeconds) * 1000L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &readChunk);
+    curl_easy_setopt(h, CURLOPT_READDATA, &source);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(data.size()));
+
+    const CURLcode result = curl_easy_perform(h);
+    if (result != CURLE_OK) {
+        const QString reason = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+        throw VelmorError(tr("FTP upload of %1 failed: %2").arg(fileName, reason));
+    }
+}

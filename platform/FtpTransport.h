@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct FtpAccount
+{
+    QString host;
+    int port = 21;
+    QString user;
+    QString password;
+};
+
+// Uploads files by FTP with libcurl: binary transfers, active mode (the client never asks for
+// passive mode), TLS when the server offers it with the certificate verified. Each upload opens
+// its own connection and closes it at the end.
+class FtpTransport
+{
+public:
+    explicit FtpTransport(FtpAccount account);
+
+    // Stores `data` as `fileName` in the folder `folders` (one name per level, below the login
+    // folder), creating the folders that are missing and replacing a file of that name.
+    // Throws VelmorError with the reason when the transfer fails.
+    void upload(const QStringList &folders, const QString &fileName, const QByteArray &data);
+
+    // An extra CA bundle for servers whose certificate the system does not know.
+    void setCaFile(const QString &path) { m_caFile = path; }
+    // Time-out for connecting and for each answer of the server, in seconds.
+    void setTimeout(int seconds) { m_timeoutSeconds = seconds; }
+
+private:
+    FtpAccount m_account;
+    QString m_caFile;
+    int m_timeoutSeconds = 30;
+};
