@@ -1,6 +1,7 @@
 #include "app/TMainForm.h"
 
 #include "app/ErrorCapture.h"
+#include "availability/AvailabilityCalendar.h"
 #include "data/AppContext.h"
 #include "data/TDataModule.h"
 #include "platform/Clock.h"
@@ -14,6 +15,7 @@
 #include "platform/PictureButton.h"
 #include "platform/SettingsKey.h"
 #include "settings/SettingsPages.h"
+#include "stats/StatisticsPage.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QWindow>
 
 namespace {
@@ -256,6 +259,16 @@ void TMainForm::attachDataModule(TDataModule &data)
                                                         m_services.desktop, *m_http, *m_errors, data, m_login,
                                                         m_referrals, m_events});
     new SettingsPages(*m_context, page(SettingsPage));
+
+    auto fillPage = [this](Page index, QWidget *content) {
+        auto *layout = new QVBoxLayout(page(index));
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    };
+    auto *calendar = new AvailabilityCalendar(*m_context, m_from, m_to, page(AvailabilityPage));
+    fillPage(AvailabilityPage, calendar);
+    setCalendarFill([calendar] { calendar->fill(); });
+    fillPage(ChartsPage, new StatisticsPage(*m_context, m_from, m_to, page(ChartsPage)));
 }
 
 AppContext &TMainForm::context()

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+// The small rules of the room-by-night calendar: sizes, headings, cell texts and fills.
+namespace Calendar {
+
+constexpr int kTitleColumnWidth = 100;
+constexpr int kRowHeight = 30;
+
+// Width of a day column: 31 of them fit beside the titles on a full-screen window.
+int dayColumnWidth(int screenWidth);
+// Day columns of the window: the days between the two dates without sign, plus one.
+int dayCount(const QDate &from, const QDate &to);
+// "MM-dd".
+QString heading(const QDate &day);
+
+// A whole number with halves going to the even neighbour.
+qint64 roundHalfEven(double value);
+// A taken night: the balance (total and paid each rounded first), one blank, the guest's name.
+QString cellText(double total, double prepay, const QString &name);
+
+// The fill of a day cell by its text: free, nothing left to pay, money outstanding.
+QColor dayCellFill(const QString &text);
+inline const QColor freeNight{0, 255, 0};   // 65280 lime green
+
+// The property id as the literal of its column; NULL (matching nothing) when it is no number.
+QVariant propertyId(const QString &hid);
+
+} // namespace Calendar
