@@ -1,0 +1,119 @@
+#include "orders/OrderCommands.h"
+
+#include "data/AppContext.h"
+#include "data/Dataset.h"
+#include "data/LoginState.h"
+#include "data/TDataModule.h"
+#include "orders/Pricing.h"
+#include "platform/ErrorSink.h"
+#include "platform/FlatButton.h"
+#include "platform/Fonts.h"
+
+#include <QIcon>
+
+namespace {
+
+constexpr int kTileSize = 91;
+constexpr int kFirstTileLeft = 570;
+constexpr int kTileGap = 5;
+constexpr int kBandHeight = 176;
+
+// Columns of the focused order that COPY carries over, as text.
+const char *const kGuestColumns[] = {"referral", "referral_order_id", "name", "address", "phone", "email", "comment"};
+
+} // namespace
+
+OrderCommands::OrderCommands(AppContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("OrderCommands"));
+}
+
+Dataset &OrderCommands::orders() const
+{
+    return *m_ctx.data.UniQuery1;
+}
+
+void OrderCommands::createTiles(QWidget *band)
+{
+    struct Tile { const char *name; const char *caption; const char *picture; QColor idle; };
+    const Tile tiles[] = {{"cxButton65", "ADD", "order-add", Colors::darkTeal},
+                          {"cxButton66", "COPY", "order-copy", Colors::darkTeal},
+                          {"cxButton67", "REMOVE", "order-remove", Colors::darkTeal},
+                          {"cxButton68", "SAVE", "order-save", Colors::orange}};
+    int left = kFirstTileLeft;
+    for (const Tile &t : tiles) {
+        auto *tile = new FlatButton(tr(t.caption), band);
+        tile->setObjectName(QLatin1String(t.name));
+        tile->setGeometry(left, (kBandHeight - kTileSize) / 2, kTileSize, kTileSize);
+        tile->setFont(openSans(19, true));
+        tile->setIdleColor(t.idle);
+        tile->setHotColor(Colors::darkTeal);
+        // Large enough that the caption goes below the picture on every tile.
+        tile->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(t.picture))));
+        tile->setIconSize(QSize(42, 42));
+        left += kTileSize + kTileGap;
+    }
+    ErrorSink &errors = m_ctx.errors;
+    connectGuarded(errors, band->findChild<FlatButton *>(QStringLiteral("cxButton65")), &QPushButton::clicked, this,
+                   [this] { add(); });
+    connectGuarded(errors, band->findChild<FlatButton *>(QStringLiteral("cxButton66")), &QPushButton::clicked, this,
+                   [this] { copy(); });
+    connectGuarded(errors, band->findChild<FlatButton *>(QStringLiteral("cxButton67")), &QPushButton::clicked, this,
+                   [this] { remove(); });
+    connect(band->findChild<FlatButton *>(QStringLiteral("cxButton68")), &QPushButton::clicked, this,
+            [this] { save(); });
+}
+
+int OrderCommands::nextInvoiceNumber()
+{
+    Dataset &scratch = *m_ctx.data.qTemp1;
+    scratch.openWith(Pricing::maxInvoiceStatement(m_ctx.data.db(), m_ctx.login.hid));
+    return Pricing::nextInvoice(scratch.value(0, QStringLiteral("max(invoice)")));
+}
+
+// Appending first stores a pending row; when that is refused the error leaves here and no row
+// is added. A failing invoice statement leaves the new row without a number.
+void OrderCommands::startOrder()
+{
+    Dataset &list = orders();
+    list.append();
+    list.setValue(QStringLiteral("invoice"), nextInvoiceNumber());
+}
+
+void OrderCommands::add()
+{
+    Dataset &list = orders();
+    startOrder();
+    list.setValue(QStringLiteral("prepay"), 0);
+    list.setText(QStringLiteral("status"), QStringLiteral("New"));
+    Q_EMIT editorRequested();
+}
+
+void OrderCommands::copy()
+{
+    Dataset &list = orders();
+    QStringList guest;
+    for (const char *column : kGuestColumns)
+        guest << list.text(QLatin1String(column));
+    startOrder();
+    for (int i = 0; i < guest.size(); ++i)
+        list.setText(QLatin1String(kGuestColumns[i]), guest.at(i));
+    list.setValue(QStringLiteral("prepay"), 0);
+    list.setText(QStringLiteral("status"), QStringLiteral("New"));
+}
+
+void OrderCommands::remove()
+{
+    orders().remove();
+}
+
+bool OrderCommands::save() noexcept
+{
+    try {
+        // refresh() posts a pending row first and keeps the cursor on its key.
+        orders().refresh();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+struct AppContext;
+class Dataset;
+class FlatButton;
+class QWidget;
+
+// The order list's commands: ADD, COPY, REMOVE and SAVE, with their tiles on the toolbar band.
+// SAVE is also the save step of the order editor and of the mailings.
+class OrderCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OrderCommands(AppContext &ctx, QObject *parent = nullptr);
+
+    // The four tiles "ADD" cxButton65, "COPY" cxButton66, "REMOVE" cxButton67 and "SAVE"
+    // cxButton68, placed on `band` from x = 570; their errors go to the application-wide handler.
+    void createTiles(QWidget *band);
+
+    // One more than the largest invoice number of the property's saved orders (1 for none).
+    int nextInvoiceNumber();
+
+    // These throw: their callers let the application-wide handler report.
+    void add();      // a new order, then editorRequested()
+    void copy();     // a new order for the guest of the focused one; no editor
+    void remove();   // the focused order, at once
+
+    // Stores the pending row and re-reads the list with its current statement; the saved order
+    // stays current while the list still holds it. Never raises: a refused row stays pending.
+    // Returns whether both steps succeeded.
+    bool save() noexcept;
+
+Q_SIGNALS:
+    void editorRequested();
+
+private:
+    Dataset &orders() const;
+    void startOrder();
+
+    AppContext &m_ctx;
+};

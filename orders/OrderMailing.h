@@ -1,0 +1,20 @@
+#pragma once
+
+// The two mails the order editor's SAVE tile offers to send for the current order of the list:
+// the booking confirmation ("Approval") and the invoice. Each runs SAVE itself before it reads
+// the order back; an error (demo property, missing file, mail server) is thrown to the caller.
+class OrderMailing
+{
+public:
+    virtual ~OrderMailing() = default;
+    virtual void sendApproval() = 0;
+    virtual void sendInvoice() = 0;
+};
+
+// Used until the documents' mailing is attached to the editor: sends nothing.
+class NoOrderMailing final : public OrderMailing
+{
+public:
+    void sendApproval() override {}
+    void sendInvoice() override {}
+};

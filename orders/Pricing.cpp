@@ -1,0 +1,72 @@
+#include "orders/Pricing.h"
+
+#include "data/Database.h"
+
+#include <cmath>
+
+namespace Pricing {
+
+qint64 roundHalfEven(double value)
+{
+    const double lower = std::floor(value);
+    const double diff = value - lower;
+    double rounded = lower;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(lower, 2.0) != 0.0))
+        rounded = lower + 1;
+    return qint64(rounded);
+}
+
+QVariant idValue(const QString &text)
+{
+    if (text.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const qlonglong id = text.toLongLong(&ok);
+    return ok ? QVariant(id) : QVariant(text);
+}
+
+QString maxInvoiceStatement(const Database &db, const QString &hid)
+{
+    return db.format(QStringLiteral("select max(invoice) from orders where hotel_id = ?"), {idValue(hid)});
+}
+
+int nextInvoice(const QVariant &maxInvoice)
+{
+    return (maxInvoice.isNull() ? 0 : maxInvoice.toInt()) + 1;
+}
+
+std::optional<QDate> defaultCheckout(const QDate &checkin, const QDate &checkout)
+{
+    if (checkout.isValid() || !checkin.isValid())
+        return std::nullopt;
+    return checkin.addDays(1);
+}
+
+QString roomConflictStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
+                              const QVariant &roomId, const QVariant &orderId)
+{
+    const auto day = [](const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); };
+    QString sql = db.format(QStringLiteral("SELECT * FROM orders WHERE NOT (checkout < ? OR checkin > ?) and `hotel_id` "
+                                           "LIKE ? and room_id = ? and status <> 'Canceled'"),
+                            {day(checkin), day(checkout), idValue(hid), roomId});
+    if (!orderId.isNull())
+        sql += db.format(QStringLiteral(" and order_id <> ?"), {orderId});
+    return sql;
+}
+
+QString roomStatement(const Database &db, const QVariant &roomId)
+{
+    return db.format(QStringLiteral("select * from room where room_id = ?"), {roomId});
+}
+
+Quote quote(double priceDay, const QDate &checkin, const QDate &checkout)
+{
+    Quote q;
+    q.price = priceDay;
+    if (checkin.isValid() && checkout.isValid())
+        q.nights = int(checkin.daysTo(checkout));
+    q.total = double(roundHalfEven(priceDay) * q.nights.value_or(0));
+    return q;
+}
+
+} // namespace Pricing

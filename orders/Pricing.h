@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class Database;
+
+// The order rules that need no window: invoice numbers, the default check-out, the room
+// conflict check and the daily-price rule.
+namespace Pricing {
+
+// A whole number, halves going to the even neighbour (45.5 -> 46, 44.5 -> 44).
+qint64 roundHalfEven(double value);
+
+// The id as the statement literal of its column: digits for a number, an escaped text otherwise,
+// NULL when empty.
+QVariant idValue(const QString &text);
+
+// Invoice numbers count per property: one more than the largest saved one, 1 for the first.
+QString maxInvoiceStatement(const Database &db, const QString &hid);
+int nextInvoice(const QVariant &maxInvoice);
+
+// The check-out a stay gets when the check-in calendar closes: the next day, but only while
+// the check-out is empty and the check-in is a day.
+std::optional<QDate> defaultCheckout(const QDate &checkin, const QDate &checkout);
+
+// Orders of the property in `room` whose stay touches or overlaps the days from `checkin` to
+// `checkout`, cancelled ones left out. An order with an id doesn't count against itself.
+QString roomConflictStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
+                              const QVariant &roomId, const QVariant &orderId);
+
+QString roomStatement(const Database &db, const QVariant &roomId);
+
+// Price, nights and total of a stay at a room's daily price. Nights are empty while either day
+// is; the total is the rounded price times the nights (none counting as 0).
+struct Quote
+{
+    double price = 0;
+    std::optional<int> nights;
+    double total = 0;
+};
+Quote quote(double priceDay, const QDate &checkin, const QDate &checkout);
+
+} // namespace Pricing

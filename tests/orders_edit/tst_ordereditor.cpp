@@ -1,0 +1,628 @@
+#include "OrderEditFixture.h"
+
+#include "orders/Pricing.h"
+#include "orders/TOrderInfoServices.h"
+#include "platform/PictureButton.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+// The order editor on the order list's current row: look, binding, rules and the SAVE tile.
+class tst_OrderEditor : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<OrderEditFixture> f;
+
+    qlonglong order(Fixtures::Order o)
+    {
+        if (!o.roomId)
+            o.roomId = f->double1;
+        return Fixtures::addOrder(f->db(), o);
+    }
+    QVariant stored(const QString &column, qlonglong orderId)
+    {
+        return f->app.db.scalar(QStringLiteral("select %1 from orders where order_id = %2").arg(column).arg(orderId));
+    }
+    void clickPicture(const char *name) { Q_EMIT f->box<PictureButton>(name)->clicked(); }
+    QColor baseOf(const char *name)
+    {
+        QWidget *w = f->box(name);
+        if (auto *date = qobject_cast<DateBox *>(w))
+            w = date->lineEdit();
+        return w->palette().color(QPalette::Base);
+    }
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<OrderEditFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void looksAndPlacement()
+    {
+        TOrderInfo *e = f->editor;
+        QVERIFY(!e->isVisible());
+        QCOMPARE(e->size(), QSize(1235, 521));
+        QVERIFY(e->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(e->palette().color(QPalette::Window), Colors::orange);
+        auto *title = e->findChild<QLabel *>(QStringLiteral("Title"));
+        QCOMPARE(title->text(), QStringLiteral("ORDER INFO"));
+        QCOMPARE(title->font().pixelSize(), 19);
+        QVERIFY(title->font().bold());
+        QCOMPARE(title->palette().color(QPalette::WindowText), QColor(Qt::white));
+        for (const char *picture : {"HelpPicture", "MinimisePicture", "ClosePicture"}) {
+            auto *p = f->box<PictureButton>(picture);
+            QVERIFY(!p->pixmap().isNull());
+            QVERIFY(!p->accessibleName().isEmpty());
+        }
+        // Every box is named by its label.
+        const auto labels = e->findChildren<QLabel *>();
+        for (const char *name : {"OrderIdBox", "ReferralIdBox", "ReferralBox", "StaffBox", "RankingBox", "NameBox",
+                                 "AddressBox", "PhoneBox", "EmailBox", "StatusBox", "CheckInBox", "CheckOutBox", "TypeBox",
+                                 "PriceBox", "NightsBox", "TotalBox", "PayedBox", "CodeBox", "HolderBox", "CardDateBox",
+                                 "Cvv2Box", "CommentsBox"}) {
+            QWidget *box = f->box(name);
+            QVERIFY2(box, name);
+            QVERIFY2(std::any_of(labels.begin(), labels.end(), [box](QLabel *l) { return l->buddy() == box; }), name);
+        }
+        QVERIFY(f->box<QLineEdit>("OrderIdBox")->isReadOnly());
+        const auto buttons = e->findChildren<FlatButton *>();
+        for (const char *hint : {"Add service", "Remove service", "Save"})
+            QVERIFY2(std::any_of(buttons.begin(), buttons.end(),
+                                 [hint](FlatButton *b) { return b->toolTip() == QLatin1String(hint) && b->size() == QSize(64, 64); }),
+                     hint);
+        QCOMPARE(f->box<FlatButton>("SaveTile")->size(), QSize(127, 127));
+        auto *rooms = f->box<ListBox>("TypeBox");
+        QCOMPARE(rooms->view()->model()->headerData(rooms->modelColumn(), Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(rooms->count(), 2);
+        QCOMPARE(rooms->itemText(0), QStringLiteral("Double"));
+
+        f->app.window->move(40, 30);
+        f->openList();
+        e->showEditor();
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->frameGeometry().center(), f->app.window->frameGeometry().center());
+        if (qEnvironmentVariableIsSet("VELMOR_SHOTS"))
+            e->grab().save(qEnvironmentVariable("VELMOR_SHOTS") + QStringLiteral("/editor.png"));
+    }
+
+    void dragsByItsBackground()
+    {
+        f->editor->showEditor();
+        const QPoint before = f->editor->pos();
+        QTest::mousePress(f->editor, Qt::LeftButton, {}, QPoint(300, 20));
+        QTest::mouseMove(f->editor, QPoint(350, 50));
+        QTest::mouseRelease(f->editor, Qt::LeftButton, {}, QPoint(350, 50));
+        QCOMPARE(f->editor->pos(), before + QPoint(50, 30));
+    }
+
+    void focusedBoxTurnsOrange()
+    {
+        order({.status = QStringLiteral("Canceled")});
+        f->openList();
+        f->editor->showEditor();
+        QVERIFY(QTest::qWaitForWindowActive(f->editor));
+        QCOMPARE(baseOf("NameBox"), Colors::peach);
+        QCOMPARE(baseOf("StaffBox"), QColor(Qt::white));
+        QCOMPARE(baseOf("StatusBox"), Colors::darkRed);
+
+        for (const char *name : {"NameBox", "CheckInBox", "StatusBox"}) {
+            f->box(name)->setFocus();
+            QCOMPARE(baseOf(name), Colors::orange);
+            QWidget *w = f->box(name);
+            if (auto *date = qobject_cast<DateBox *>(w))
+                w = date->lineEdit();
+            QCOMPARE(w->palette().color(QPalette::Text), QColor(Qt::white));
+            if (qEnvironmentVariableIsSet("VELMOR_SHOTS") && QLatin1String(name) == QLatin1String("NameBox"))
+                f->editor->grab().save(qEnvironmentVariable("VELMOR_SHOTS") + QStringLiteral("/editor-focus.png"));
+        }
+        f->box("StaffBox")->setFocus();
+        QCOMPARE(baseOf("NameBox"), Colors::peach);
+        QCOMPARE(baseOf("CheckInBox"), Colors::peach);
+        QCOMPARE(baseOf("StatusBox"), Colors::darkRed);
+        QCOMPARE(baseOf("StaffBox"), Colors::orange);
+    }
+
+    void boxesFollowAndWriteTheCurrentRow()
+    {
+        const qlonglong first = order({.invoice = 1, .name = QStringLiteral("First"), .status = QStringLiteral("Complete"),
+                                       .price = 80, .nights = 2, .total = 160, .prepay = 160, .rating = 9});
+        const qlonglong second = order({.roomId = f->single, .invoice = 2, .checkin = QDate(2015, 8, 3),
+                                        .checkout = QDate(2015, 8, 5), .name = QStringLiteral("Second")});
+        f->db().execute(QStringLiteral("update orders set cv = '321' where order_id = %1").arg(first));
+        f->openOrder(first);
+
+        QCOMPARE(f->editor->boxText("OrderIdBox"), QString::number(first));
+        QCOMPARE(f->editor->boxText("NameBox"), QStringLiteral("First"));
+        QCOMPARE(f->editor->boxText("TotalBox"), QStringLiteral("160"));
+        QCOMPARE(f->editor->boxText("CheckInBox"), QStringLiteral("2015-08-01"));
+        QCOMPARE(f->editor->boxText("TypeBox"), QStringLiteral("Double"));
+        QCOMPARE(f->editor->boxText("RankingBox"), QStringLiteral("9"));
+        QCOMPARE(f->editor->boxText("StatusBox"), QStringLiteral("Complete"));
+        QCOMPARE(f->editor->boxText("Cvv2Box"), QStringLiteral("321"));
+
+        // Selecting another row in the list shows it; changes go into that row.
+        f->orders().setCurrentRow(f->orders().findRow(QStringLiteral("order_id"), second));
+        QCOMPARE(f->editor->boxText("NameBox"), QStringLiteral("Second"));
+        QCOMPARE(f->editor->boxText("TypeBox"), QStringLiteral("Single"));
+        QCOMPARE(f->editor->boxText("RankingBox"), QString());
+        f->type("NameBox", QStringLiteral("Renamed"));
+        f->type("Cvv2Box", QStringLiteral("999"));
+        f->type("CheckOutBox", QStringLiteral("2015-08-06"));
+        auto *ranking = f->box<QComboBox>("RankingBox");
+        ranking->setCurrentIndex(6);
+        Q_EMIT ranking->activated(6);
+        QCOMPARE(f->orders().state(), Dataset::State::Edit);
+        QCOMPARE(f->orders().text(QStringLiteral("name")), QStringLiteral("Renamed"));
+
+        // Leaving the changed row stores it.
+        f->orders().setCurrentRow(f->orders().findRow(QStringLiteral("order_id"), first));
+        QCOMPARE(stored(QStringLiteral("name"), second).toString(), QStringLiteral("Renamed"));
+        QCOMPARE(stored(QStringLiteral("cv"), second).toString(), QStringLiteral("999"));
+        QCOMPARE(stored(QStringLiteral("checkout"), second).toDate(), QDate(2015, 8, 6));
+        QCOMPARE(stored(QStringLiteral("rating"), second).toInt(), 7);
+        QCOMPARE(f->editor->boxText("NameBox"), QStringLiteral("First"));
+        QVERIFY(f->app.dialogs.messages.isEmpty());
+    }
+
+    void aRefusedValueGoesToTheHandler()
+    {
+        const qlonglong id = order({.nights = 2});
+        f->openOrder(id);
+        f->type("NightsBox", QStringLiteral("abc"));
+        QCOMPARE(f->app.dialogs.messages, QStringList{QStringLiteral("'abc' is not a valid integer value for field 'nights'")});
+        QCOMPARE(f->editor->boxText("NightsBox"), QStringLiteral("2"));
+        QCOMPARE(f->orders().state(), Dataset::State::Browse);
+    }
+
+    void showingReloadsTheExtrasAndColoursTheStatus()
+    {
+        const qlonglong cancelled = order({.invoice = 1, .status = QStringLiteral("Canceled")});
+        const qlonglong other = order({.invoice = 2, .checkin = QDate(2015, 8, 2)});
+        for (qlonglong id : {cancelled, cancelled, other})
+            f->db().execute(QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 1, 7.5)").arg(id));
+        auto *grid = f->editor->findChild<ServicesGrid *>();
+
+        f->openOrder(cancelled);
+        QCOMPARE(f->data().UniQuery5->recordCount(), 2);
+        QCOMPARE(grid->footerText(), QStringLiteral("15.00"));
+        QCOMPARE(baseOf("StatusBox"), Colors::darkRed);
+        QCOMPARE(f->editor->focusWidget(), f->box("ReferralIdBox"));
+
+        f->editor->hide();
+        f->openOrder(other);
+        QCOMPARE(f->data().UniQuery5->recordCount(), 1);
+        QCOMPARE(baseOf("StatusBox"), QColor(Qt::white));
+
+        // A new order has no extras yet, whatever order was opened before.
+        f->editor->hide();
+        f->tile("cxButton65")->click();
+        QVERIFY(f->editor->isVisible());
+        QCOMPARE(f->data().UniQuery5->recordCount(), 0);
+        QCOMPARE(grid->footerText(), QStringLiteral("0.00"));
+
+        // A failed reload is ignored and leaves the list empty.
+        f->editor->hide();
+        f->db().execute(QStringLiteral("drop table orders_service"));
+        f->openOrder(cancelled);
+        QVERIFY(f->editor->isVisible());
+        QCOMPARE(grid->view()->model()->rowCount(), 0);
+        QVERIFY2(f->app.dialogs.messages.isEmpty(), qPrintable(f->app.dialogs.messages.join(QLatin1Char('|'))));
+    }
+
+    void checkoutDefaultsWhenTheCheckInCalendarCloses_data()
+    {
+        QTest::addColumn<QString>("checkin");
+        QTest::addColumn<QString>("checkout");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty check-out: the next day") << "2015-08-01" << "" << "2015-08-02";
+        QTest::newRow("month end") << "2015-08-31" << "" << "2015-09-01";
+        QTest::newRow("a check-out is kept, even before the check-in") << "2015-08-01" << "2015-07-30" << "2015-07-30";
+        QTest::newRow("no check-in: nothing") << "" << "" << "";
+    }
+    void checkoutDefaultsWhenTheCheckInCalendarCloses()
+    {
+        QFETCH(QString, checkin);
+        QFETCH(QString, checkout);
+        QFETCH(QString, expected);
+        f->openList();
+        f->tile("cxButton65")->click();
+        if (!checkout.isEmpty())
+            f->type("CheckOutBox", checkout);
+        auto *box = f->box<DateBox>("CheckInBox");
+        box->openCalendar();
+        QVERIFY(box->isCalendarOpen());
+        if (checkin.isEmpty())
+            box->closeCalendar();
+        else
+            box->pick(QDate::fromString(checkin, Qt::ISODate));
+        QVERIFY(!box->isCalendarOpen());
+
+        QCOMPARE(f->editor->boxText("CheckInBox"), checkin);
+        QCOMPARE(f->editor->boxText("CheckOutBox"), expected);
+        QCOMPARE(f->orders().text(QStringLiteral("checkout")), expected);
+        QVERIFY(f->app.dialogs.messages.isEmpty());
+    }
+
+    void choosingARoomPricesAnOrderWithoutTotal_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("singleRoom");
+        QTest::addColumn<QString>("checkout");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QVariant>("nights");
+        QTest::addColumn<double>("total");
+        QTest::newRow("45.5 a night, 3 nights") << false << false << "2015-08-04" << 45.5 << QVariant(3) << 138.0;
+        QTest::newRow("44.5 a night, 3 nights") << false << true << "2015-08-04" << 44.5 << QVariant(3) << 132.0;
+        QTest::newRow("no check-out") << false << false << "" << 45.5 << QVariant() << 0.0;
+        QTest::newRow("an order with a total keeps its amounts") << true << true << "2015-08-10" << 80.0 << QVariant(2)
+                                                                 << 160.0;
+    }
+    void choosingARoomPricesAnOrderWithoutTotal()
+    {
+        QFETCH(bool, existing);
+        QFETCH(bool, singleRoom);
+        QFETCH(QString, checkout);
+        QFETCH(double, price);
+        QFETCH(QVariant, nights);
+        QFETCH(double, total);
+        if (existing) {
+            f->openOrder(order({.checkin = QDate(2015, 9, 1), .checkout = QDate(2015, 9, 3), .price = 80, .nights = 2,
+                                .total = 160}));
+        } else {
+            f->openList();
+            f->tile("cxButton65")->click();
+        }
+        f->type("CheckInBox", QStringLiteral("2015-08-01"));
+        f->type("CheckOutBox", checkout);
+        const qlonglong room = singleRoom ? f->single : f->double1;
+
+        f->chooseRoom(room);
+
+        Dataset &o = f->orders();
+        QCOMPARE(o.value(QStringLiteral("room_id")).toLongLong(), room);
+        QCOMPARE(f->editor->boxText("TypeBox"), singleRoom ? QStringLiteral("Single") : QStringLiteral("Double"));
+        QCOMPARE(o.value(QStringLiteral("price")).toDouble(), price);
+        QCOMPARE(o.value(QStringLiteral("nights")).isNull(), nights.isNull());
+        if (!nights.isNull())
+            QCOMPARE(o.value(QStringLiteral("nights")).toInt(), nights.toInt());
+        QCOMPARE(o.value(QStringLiteral("total")).toDouble(), total);
+        QCOMPARE(f->editor->boxText("TotalBox"), QString::number(total));
+        QVERIFY(f->app.dialogs.messages.isEmpty());
+    }
+
+    void roundsHalvesToEven_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("rounded");
+        QTest::newRow("45.5") << 45.5 << qint64(46);
+        QTest::newRow("44.5") << 44.5 << qint64(44);
+        QTest::newRow("0.5") << 0.5 << qint64(0);
+        QTest::newRow("44.51") << 44.51 << qint64(45);
+        QTest::newRow("-2.5") << -2.5 << qint64(-2);
+        QTest::newRow("7.49") << 7.49 << qint64(7);
+    }
+    void roundsHalvesToEven()
+    {
+        QFETCH(double, value);
+        QFETCH(qint64, rounded);
+        QCOMPARE(Pricing::roundHalfEven(value), rounded);
+    }
+
+    void theRoomConflictWarns_data()
+    {
+        QTest::addColumn<QDate>("otherIn");
+        QTest::addColumn<QDate>("otherOut");
+        QTest::addColumn<QString>("otherStatus");
+        QTest::addColumn<int>("otherHotel");
+        QTest::addColumn<bool>("otherRoom");
+        QTest::addColumn<bool>("warns");
+        const QDate jul29(2015, 7, 29), aug1(2015, 8, 1), aug3(2015, 8, 3), aug5(2015, 8, 5);
+        QTest::newRow("checks out on the check-in day") << jul29 << aug1 << "New" << 42 << false << true;
+        QTest::newRow("the same stay cancelled") << jul29 << aug1 << "Canceled" << 42 << false << false;
+        QTest::newRow("a no-show still counts") << jul29 << aug1 << "No_show" << 42 << false << true;
+        QTest::newRow("checks in on the check-out day") << aug3 << aug5 << "Approved" << 42 << false << true;
+        QTest::newRow("ends the day before") << QDate(2015, 7, 28) << QDate(2015, 7, 31) << "New" << 42 << false << false;
+        QTest::newRow("another room") << jul29 << aug1 << "New" << 42 << true << false;
+        QTest::newRow("another property") << jul29 << aug1 << "New" << 7 << false << false;
+    }
+    void theRoomConflictWarns()
+    {
+        QFETCH(QDate, otherIn);
+        QFETCH(QDate, otherOut);
+        QFETCH(QString, otherStatus);
+        QFETCH(int, otherHotel);
+        QFETCH(bool, otherRoom);
+        QFETCH(bool, warns);
+        order({.hotelId = otherHotel, .roomId = otherRoom ? f->single : f->double1, .invoice = 5, .checkin = otherIn,
+               .checkout = otherOut, .status = otherStatus});
+        f->openList();
+        f->tile("cxButton65")->click();
+        f->type("CheckInBox", QStringLiteral("2015-08-01"));
+        f->type("CheckOutBox", QStringLiteral("2015-08-03"));
+
+        f->chooseRoom(f->double1);
+
+        QCOMPARE(f->app.dialogs.messages,
+                 warns ? QStringList{QStringLiteral("This room already booked - please check availability !")} : QStringList{});
+        QCOMPARE(f->orders().value(QStringLiteral("room_id")).toLongLong(), f->double1);   // only a warning
+        QCOMPARE(f->orders().value(QStringLiteral("total")).toDouble(), 92.0);
+    }
+
+    void anOrderDoesNotConflictWithItself()
+    {
+        const qlonglong id = order({.checkin = QDate(2015, 8, 1), .checkout = QDate(2015, 8, 3)});
+        f->openOrder(id);
+        f->chooseRoom(f->single);
+        f->chooseRoom(f->double1);
+        QVERIFY(f->app.dialogs.messages.isEmpty());
+        QCOMPARE(f->orders().value(QStringLiteral("room_id")).toLongLong(), f->double1);
+    }
+
+    void aFailingRuleAsksForTheDates()
+    {
+        f->openList();
+        f->tile("cxButton65")->click();
+        f->type("CheckInBox", QStringLiteral("2015-08-01"));
+        f->type("CheckOutBox", QStringLiteral("2115-08-01"));   // more nights than the column holds
+
+        f->chooseRoom(f->double1);
+
+        QCOMPARE(f->app.dialogs.messages, QStringList{QStringLiteral("Please select checkin / checkout dates")});
+        QCOMPARE(f->orders().value(QStringLiteral("price")).toDouble(), 45.5);   // written before the failure
+        QVERIFY(f->orders().isNull(QStringLiteral("nights")));
+        QVERIFY(f->orders().isNull(QStringLiteral("total")));
+    }
+
+    void theSaveTile_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("statusAfter");
+        QTest::addColumn<QString>("mail");
+        QTest::addColumn<bool>("hides");
+        const QString mail = QStringLiteral("guest@test.lt");
+        const QString confirmation = QStringLiteral("Do you want to send CONFIRMATION?");
+        const QString invoice = QStringLiteral("Do you want to send INVOICE?");
+        QTest::newRow("new, nothing paid, yes: status stays") << "New" << 200.0 << 0.0 << mail << true << confirmation << "New" << "approval" << true;
+        QTest::newRow("new, part paid, yes: approved") << "New" << 200.0 << 50.0 << mail << true << confirmation << "Approved" << "approval" << true;
+        QTest::newRow("new, part paid, no") << "New" << 200.0 << 50.0 << mail << false << confirmation << "New" << "" << true;
+        QTest::newRow("approved, paid in full, yes: complete") << "Approved" << 200.0 << 200.0 << mail << true << invoice << "Complete" << "invoice" << true;
+        QTest::newRow("approved, paid in full, no") << "Approved" << 200.0 << 200.0 << mail << false << invoice << "Approved" << "" << true;
+        QTest::newRow("new, paid in full: the invoice") << "New" << 200.0 << 200.0 << mail << true << invoice << "Complete" << "invoice" << true;
+        QTest::newRow("completed, paid in full, no") << "Completed" << 200.0 << 200.0 << mail << false << invoice << "Completed" << "" << true;
+        QTest::newRow("no e-mail, new: hides") << "New" << 200.0 << 0.0 << "" << true << "" << "New" << "" << true;
+        QTest::newRow("no e-mail, no-show: stays open") << "No_show" << 200.0 << 0.0 << "" << true << "" << "No_show" << "" << false;
+        QTest::newRow("cancelled: no offer") << "Canceled" << 200.0 << 0.0 << mail << true << "" << "Canceled" << "" << true;
+        QTest::newRow("approved, part paid: no offer") << "Approved" << 200.0 << 50.0 << mail << true << "" << "Approved" << "" << true;
+        QTest::newRow("complete: no offer") << "Complete" << 200.0 << 0.0 << mail << true << "" << "Complete" << "" << true;
+        QTest::newRow("completed, part paid: no offer, stays open") << "Completed" << 200.0 << 50.0 << mail << true << "" << "Completed" << "" << false;
+    }
+    void theSaveTile()
+    {
+        QFETCH(QString, status);
+        QFETCH(double, total);
+        QFETCH(double, paid);
+        QFETCH(QString, email);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
+        QFETCH(QString, statusAfter);
+        QFETCH(QString, mail);
+        QFETCH(bool, hides);
+        const qlonglong id = order({.status = status, .total = total, .prepay = paid,
+                                    .email = email.isEmpty() ? QVariant() : QVariant(email)});
+        f->openOrder(id);
+        f->type("NameBox", QStringLiteral("Saved name"));
+        f->login().lContinue = false;
+        f->app.dialogs.answers = {yes};
+
+        f->box<FlatButton>("SaveTile")->click();
+
+        QCOMPARE(f->app.dialogs.questions, question.isEmpty() ? QStringList{} : QStringList{question});
+        if (!question.isEmpty())
+            QCOMPARE(f->app.dialogs.icons.first(), Dialogs::Icon::Question);
+        QCOMPARE(stored(QStringLiteral("status"), id).toString(), statusAfter);
+        QCOMPARE(stored(QStringLiteral("name"), id).toString(), QStringLiteral("Saved name"));
+        QCOMPARE(f->mailing.sent, mail.isEmpty() ? QStringList{} : QStringList{mail});
+        QCOMPARE(f->editor->isVisible(), !hides);
+        QVERIFY(f->login().lContinue);
+        QCOMPARE(f->orders().state(), Dataset::State::Browse);
+        QCOMPARE(f->orders().value(QStringLiteral("order_id")).toLongLong(), id);
+        QVERIFY(f->app.dialogs.messages.isEmpty());
+    }
+
+    void theSaveTileWantsARoom()
+    {
+        f->openList();
+        f->tile("cxButton65")->click();
+        f->type("EmailBox", QStringLiteral("guest@test.lt"));
+
+        f->box<FlatButton>("SaveTile")->click();
+
+        QCOMPARE(f->app.dialogs.messages, QStringList{QStringLiteral("Please select one of your rooms")});
+        QVERIFY(f->app.dialogs.questions.isEmpty());
+        QVERIFY(f->editor->isVisible());
+        QVERIFY(!f->login().lContinue);
+        QCOMPARE(f->orders().state(), Dataset::State::Insert);
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders")).toInt(), 0);
+    }
+
+    void theSaveTileSurfacesARefusedRow()
+    {
+        f->openList();
+        f->tile("cxButton65")->click();
+        f->chooseRoom(f->double1);   // no dates: priced with no nights, total 0
+        f->app.dialogs.messages.clear();
+        f->login().lContinue = false;
+
+        f->box<FlatButton>("SaveTile")->click();
+
+        QCOMPARE(f->app.dialogs.messages, QStringList{QStringLiteral("Field 'checkin' must have a value")});
+        QVERIFY(f->login().lContinue);
+        QVERIFY(!f->editor->isVisible());   // "New" hides
+        QCOMPARE(f->orders().state(), Dataset::State::Insert);
+    }
+
+    void theSaveTileAddsANewOrder()
+    {
+        order({.invoice = 7});
+        f->openList();
+        f->tile("cxButton65")->click();
+        f->type("NameBox", QStringLiteral("New guest"));
+        auto *checkin = f->box<DateBox>("CheckInBox");
+        checkin->openCalendar();
+        checkin->pick(QDate(2015, 8, 20));
+        f->chooseRoom(f->single);
+        f->type("PayedBox", QStringLiteral("10"));
+
+        f->box<FlatButton>("SaveTile")->click();
+
+        QVERIFY(f->app.dialogs.messages.isEmpty());
+        QCOMPARE(f->orders().recordCount(), 2);
+        const qlonglong id = f->orders().value(QStringLiteral("order_id")).toLongLong();
+        QCOMPARE(f->orders().text(QStringLiteral("name")), QStringLiteral("New guest"));
+        QCOMPARE(stored(QStringLiteral("invoice"), id).toInt(), 8);
+        QCOMPARE(stored(QStringLiteral("checkout"), id).toDate(), QDate(2015, 8, 21));
+        QCOMPARE(stored(QStringLiteral("total"), id).toDouble(), 44.0);
+        QCOMPARE(stored(QStringLiteral("prepay"), id).toDouble(), 10.0);
+        QCOMPARE(stored(QStringLiteral("hotel_id"), id).toInt(), 42);
+    }
+
+    void theClosePicture_data()
+    {
+        QTest::addColumn<bool>("newOrder");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("edited order, yes") << false << true << true << true << true;
+        QTest::newRow("edited order, no: stays pending") << false << true << false << true << false;
+        QTest::newRow("unchanged order") << false << false << true << false << false;
+        QTest::newRow("new order from ADD") << true << true << true << false << false;
+    }
+    void theClosePicture()
+    {
+        QFETCH(bool, newOrder);
+        QFETCH(bool, edit);
+        QFETCH(bool, yes);
+        QFETCH(bool, asks);
+        QFETCH(bool, saved);
+        const qlonglong id = order({.name = QStringLiteral("Before")});
+        f->openOrder(id);
+        if (newOrder)
+            f->tile("cxButton65")->click();
+        if (edit)
+            f->type("NameBox", QStringLiteral("After"));
+        f->app.dialogs.answers = {yes};
+
+        clickPicture("ClosePicture");
+
+        QCOMPARE(f->app.dialogs.questions,
+                 asks ? QStringList{QStringLiteral("Do you want to save data?")} : QStringList{});
+        if (asks)
+            QCOMPARE(f->app.dialogs.icons.first(), Dialogs::Icon::None);
+        QVERIFY(!f->editor->isVisible());
+        QCOMPARE(stored(QStringLiteral("name"), id).toString(), saved ? QStringLiteral("After") : QStringLiteral("Before"));
+        if (edit && !saved)
+            QVERIFY(f->orders().isEditing());   // nothing undone
+    }
+
+    void theMinimisePictureHidesOnly()
+    {
+        const qlonglong id = order({.name = QStringLiteral("Before")});
+        f->openOrder(id);
+        f->type("NameBox", QStringLiteral("After"));
+        clickPicture("MinimisePicture");
+        QVERIFY(!f->editor->isVisible());
+        QVERIFY(f->app.dialogs.questions.isEmpty());
+        QCOMPARE(f->orders().state(), Dataset::State::Edit);
+        QCOMPARE(stored(QStringLiteral("name"), id).toString(), QStringLiteral("Before"));
+    }
+
+    void addServiceSavesANewOrderFirst()
+    {
+        f->openList();
+        f->tile("cxButton65")->click();
+        f->type("CheckInBox", QStringLiteral("2015-08-01"));
+        f->type("CheckOutBox", QStringLiteral("2015-08-02"));
+        f->chooseRoom(f->double1);
+
+        f->box<FlatButton>("AddService")->click();
+
+        const qlonglong id = f->orders().value(QStringLiteral("order_id")).toLongLong();
+        QVERIFY(id > 0);
+        QCOMPARE(f->login().oid, QString::number(id));
+        Dataset &services = *f->data().UniQuery5;
+        QCOMPARE(services.state(), Dataset::State::Insert);
+
+        // Choosing the extra in the "Service" cell sets its price.
+        auto *grid = f->editor->findChild<ServicesGrid *>();
+        QTableView *view = grid->view();
+        const QModelIndex cell = view->model()->index(services.currentRow(), grid->columnOf(QStringLiteral("service_id")));
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto *list = view->findChild<ListBox *>(QStringLiteral("ServiceList"));
+        QVERIFY(list);
+        list->showPopup();
+        list->view()->setCurrentIndex(list->view()->model()->index(1, list->modelColumn()));   // "Parking"
+        QTest::keyClick(list->view(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(services.value(QStringLiteral("price")).toDouble(), 12.0);
+        QCOMPARE(grid->footerText(), QStringLiteral("12.00"));
+
+        f->box<FlatButton>("SaveService")->click();
+
+        QVERIFY(f->app.dialogs.messages.isEmpty());
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service where order_id = %1 and price = 12 and "
+                                                 "service_id = (select additional_service_id from additional_service "
+                                                 "where title = 'Parking')").arg(id)).toInt(),
+                 1);
+    }
+
+    void removeServiceDeletesExactlyThatRow()
+    {
+        const qlonglong id = order({});
+        for (int i = 0; i < 3; ++i)
+            f->db().execute(QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 1, 7.5)").arg(id));
+        const qlonglong removed = f->app.db.scalar(QStringLiteral("select min(id) + 1 from orders_service")).toLongLong();
+        f->openOrder(id);
+        auto *grid = f->editor->findChild<ServicesGrid *>();
+        grid->view()->setCurrentIndex(grid->view()->model()->index(1, grid->columnOf(QStringLiteral("price"))));
+        QCOMPARE(f->data().UniQuery5->currentRow(), 1);
+
+        f->box<FlatButton>("RemoveService")->click();
+
+        QVERIFY(f->app.dialogs.questions.isEmpty());
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service")).toInt(), 2);
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service where id = %1").arg(removed)).toInt(), 0);
+        QCOMPARE(grid->footerText(), QStringLiteral("15.00"));
+    }
+
+    void sendMailAndHelp_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("address") << "guest@test.lt" << "mailto:guest@test.lt";
+        QTest::newRow("two addresses") << "a@test.lt,b@test.lt" << "mailto:a@test.lt,b@test.lt";
+        QTest::newRow("no query from the text") << "a@test.lt?attach=/etc/passwd" << "mailto:a@test.lt%3Fattach=/etc/passwd";
+    }
+    void sendMailAndHelp()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, address);
+        f->openOrder(order({.email = email}));
+        clickPicture("SendMail");
+        clickPicture("HelpPicture");   // no help site configured: nothing opens
+        f->app.config.helpSite = QStringLiteral("https://help.test/");
+        clickPicture("HelpPicture");
+        QCOMPARE(f->app.desktop.opened, (QStringList{address, QStringLiteral("https://help.test/")}));
+    }
+};
+
+QTEST_MAIN(tst_OrderEditor)
+#include "tst_ordereditor.moc"
