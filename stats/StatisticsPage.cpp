@@ -103,15 +103,8 @@ StatisticsPage::StatisticsPage(AppContext &ctx, const QDateEdit *from, const QDa
     Series10 = bars("Series10");
     Series11 = bars("Series11");
     Series12 = bars("Series12");
-    for (QAbstractSeries *s : {static_cast<QAbstractSeries *>(Series2), static_cast<QAbstractSeries *>(Series3),
-                               static_cast<QAbstractSeries *>(Series4), static_cast<QAbstractSeries *>(Series5),
-                               static_cast<QAbstractSeries *>(Series6), static_cast<QAbstractSeries *>(Series7),
-                               static_cast<QAbstractSeries *>(Series8), static_cast<QAbstractSeries *>(Series9),
-                               static_cast<QAbstractSeries *>(Series10), static_cast<QAbstractSeries *>(Series11),
-                               static_cast<QAbstractSeries *>(Series12)}) {
-        chart->addSeries(s);
+    for (QAbstractSeries *s : std::as_const(m_chartSeries))
         s->setVisible(false);
-    }
     m_marks = new BarMarks(chart);
 }
 
@@ -132,6 +125,10 @@ void StatisticsPage::draw(const ChartDefinition &chart)
     const QList<ChartPoint> points = chartPoints(chart, rows);
     removeAxes();
     m_marks->clear();
+    // Only the shown series stays in the chart: the chart lays out every bar series it holds side
+    // by side, hidden or not.
+    if (QAbstractSeries *shown = m_chartSeries.value(name); shown && !shown->chart())
+        DBChart1->chart()->addSeries(shown);
     switch (chart.kind) {
     case ChartKind::Gantt:
         Series1->setPoints(points);
@@ -216,8 +213,14 @@ void StatisticsPage::removeAxes()
 void StatisticsPage::showOnly(const QString &name)
 {
     Series1->setVisible(name == Series1->objectName());
-    for (auto it = m_chartSeries.cbegin(); it != m_chartSeries.cend(); ++it)
-        it.value()->setVisible(it.key() == name);
+    for (auto it = m_chartSeries.cbegin(); it != m_chartSeries.cend(); ++it) {
+        QAbstractSeries *s = it.value();
+        s->setVisible(it.key() == name);
+        if (it.key() != name && s->chart()) {
+            DBChart1->chart()->removeSeries(s);
+            s->setParent(this);
+        }
+    }
     m_marks->update();
 }
 
