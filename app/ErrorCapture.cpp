@@ -1,8 +1,132 @@
 #include "app/ErrorCapture.h"
 
+#include "data/Dataset.h"
+#include "data/LoginState.h"
+#include "data/TDataModule.h"
+#include "platform/Clock.h"
+#include "platform/Config.h"
 #include "platform/Dialogs.h"
 
-void ErrorCapture::report(const QString &, const QString &message)
+#include <algorithm>
+
+namespace {
+
+const QString kHidden = QStringLiteral("*****");
+
+QVariant propertyId(const QString &hid)
 {
-    m_dialogs.message(message, Dialogs::Icon::None);
+    if (hid.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const qlonglong id = hid.toLongLong(&ok);
+    return ok ? QVariant(id) : QVariant();
+}
+
+} // namespace
+
+ErrorCapture::ErrorCapture(Dialogs &dialogs) : m_dialogs(dialogs) {}
+
+ErrorCapture::~ErrorCapture()
+{
+    if (m_sources)
+        m_sources->data.db().setSucceededListener({});
+}
+
+void ErrorCapture::attach(Sources sources)
+{
+    m_sources.emplace(std::move(sources));
+    m_sources->data.db().setSucceededListener([this] {
+        if (!m_held.isEmpty())
+            writeHeld();
+    });
+}
+
+QStringList ErrorCapture::secretsOf(const Config &config)
+{
+    return {config.database.password, config.photos.ftpPassword, config.mail.invoicePassword,
+            config.mail.approvalPassword, config.google.clientSecret};
+}
+
+void ErrorCapture::addSecret(const QString &secret)
+{
+    if (!secret.isEmpty() && !m_knownSecrets.contains(secret))
+        m_knownSecrets << secret;
+}
+
+QString ErrorCapture::scrub(const QString &text) const
+{
+    QStringList secrets = m_knownSecrets;
+    if (m_sources && m_sources->secrets)
+        secrets << m_sources->secrets();
+    secrets.removeAll(QString());
+    // Longest first, so a secret that holds another one is blotted out whole.
+    std::sort(secrets.begin(), secrets.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QString out = text;
+    for (const QString &secret : std::as_const(secrets))
+        out.replace(secret, kHidden);
+    return out;
+}
+
+void ErrorCapture::append(Dataset &errors, const ErrorRow &row)
+{
+    if (!errors.isOpen())
+        errors.openEmpty(QStringLiteral("select * from errors where 1 = 0"));
+    errors.append();
+    try {
+        errors.setValue(QStringLiteral("hotel_id"), row.hotelId);
+        errors.setValue(QStringLiteral("ip"), row.ip);
+        errors.setValue(QStringLiteral("user"), row.user);
+        errors.setValue(QStringLiteral("created"), row.created);
+        errors.setValue(QStringLiteral("exception"), row.exception);
+        errors.post();
+    } catch (...) {
+        errors.cancel();
+        throw;
+    }
+}
+
+void ErrorCapture::report(const QString &reporter, const QString &message)
+{
+    const QString shown = scrub(message);
+    if (m_sources) {
+        const LoginState &login = m_sources->login;
+        const QString user = m_sources->user ? m_sources->user() : QString();
+        // Cut to the widths of the columns, as the dataset does, so a held row can always be written.
+        ErrorRow row{propertyId(login.hid), login.external_ip.left(64), user.left(255), m_sources->clock.now(),
+                     scrub(login.NAME + QStringLiteral(": ") + reporter + QLatin1Char(' ') + message)};
+        if (m_held.isEmpty()) {
+            try {
+                append(*m_sources->data.UniQuery2, row);
+            } catch (...) {
+                m_held << row;
+            }
+        } else {
+            // Earlier rows wait: this one goes after them.
+            m_held << row;
+            writeHeld();
+        }
+    }
+    m_dialogs.message(shown, Dialogs::Icon::None);
+}
+
+void ErrorCapture::writeHeld()
+{
+    if (!m_sources || m_writing)
+        return;
+    m_writing = true;
+    Database &db = m_sources->data.db();
+    // Written with the errors dataset's own insert statement, not through the dataset: this
+    // runs right after another statement, possibly in the middle of that dataset's own work.
+    while (!m_held.isEmpty()) {
+        const ErrorRow &row = m_held.first();
+        try {
+            db.execute(db.format(QStringLiteral("INSERT INTO errors (hotel_id, ip, user, created, exception) "
+                                                "VALUES (?, ?, ?, ?, ?)"),
+                                 {row.hotelId, row.ip, row.user, row.created, row.exception}));
+        } catch (...) {
+            break;
+        }
+        m_held.removeFirst();
+    }
+    m_writing = false;
 }

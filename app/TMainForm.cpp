@@ -1,9 +1,12 @@
 #include "app/TMainForm.h"
 
 #include "app/ErrorCapture.h"
+#include "app/Login.h"
 #include "availability/AvailabilityCalendar.h"
 #include "data/AppContext.h"
 #include "data/TDataModule.h"
+#include "orders/OrderGridView.h"
+#include "orders/OrderList.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/CredentialStore.h"
@@ -259,6 +262,18 @@ void TMainForm::attachDataModule(TDataModule &data)
                                                         m_services.desktop, *m_http, *m_errors, data, m_login,
                                                         m_referrals, m_events});
     new SettingsPages(*m_context, page(SettingsPage));
+    m_errors->attach({data, m_login, m_services.clock, [this] { return m_email->text(); },
+                      [this] { return ErrorCapture::secretsOf(m_services.config) << m_password->text(); }});
+
+    m_orderList = new OrderList(*m_context, m_toolbar, this);
+    m_orderList->setAfterRefresh([this] { runCalendarFillIfActive(); });
+    m_orderGrid = new OrderGridView(*m_context, page(OrdersPage));
+    connect(m_orderGrid, &OrderGridView::openOrderRequested, this, [] {});
+
+    m_loginFlow = new Login(*m_context, m_services.settingsKey, m_services.credentials, *m_errors,
+                            {m_email, m_password, m_remember, findChild<QAbstractButton *>(QStringLiteral("LoginButton")),
+                             findChild<PictureButton *>(QStringLiteral("JoinUsLink"))},
+                            {[this] { showLoggedInLook(); }, [this] { clickByName(QStringLiteral("cxButton13")); }}, this);
 
     auto fillPage = [this](Page index, QWidget *content) {
         auto *layout = new QVBoxLayout(page(index));

@@ -21,6 +21,9 @@ class CredentialStore;
 class Desktop;
 class Dialogs;
 class ErrorCapture;
+class Login;
+class OrderGridView;
+class OrderList;
 class FlatButton;
 class HttpClient;
 class SettingsKey;
@@ -57,6 +60,8 @@ public:
     HttpClient &http() { return *m_http; }
     QStringListModel &referrals() { return m_referrals; }
     SessionEvents &events() { return m_events; }
+    OrderList *orderList() const { return m_orderList; }
+    OrderGridView *orderGrid() const { return m_orderGrid; }
 
     // The end of every order-list refresh: fills the availability calendar while its page is
     // the active one.
@@ -101,6 +106,9 @@ private:
     std::unique_ptr<ErrorCapture> m_errors;
     HttpClient *m_http;
     std::unique_ptr<AppContext> m_context;
+    Login *m_loginFlow = nullptr;
+    OrderList *m_orderList = nullptr;
+    OrderGridView *m_orderGrid = nullptr;
 
     QLabel *m_header = nullptr;
     QWidget *m_topBand = nullptr;

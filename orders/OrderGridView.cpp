@@ -1,0 +1,259 @@
+#include "orders/OrderGridView.h"
+
+#include "data/AppContext.h"
+#include "data/Dataset.h"
+#include "data/LoginState.h"
+#include "data/TDataModule.h"
+#include "platform/ErrorSink.h"
+#include "platform/FlatButton.h"
+#include "platform/Fonts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRowHeight = 60;
+constexpr int kHeaderHeight = 40;
+constexpr int kFooterHeight = 32;
+
+QColor buttonShadow()
+{
+    return QApplication::palette().color(QPalette::Dark);
+}
+
+} // namespace
+
+OrderGridDelegate::OrderGridDelegate(const OrderGridModel &model, const ImageList &pictures, QObject *parent)
+    : QStyledItemDelegate(parent), m_model(model), m_rating(pictures), m_card(pictures), m_status(pictures)
+{
+}
+
+void OrderGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor background = selected ? Colors::orange : m_model.rowColor(index.row());
+    const OrderColumn &column = OrderGridModel::column(index.column());
+    switch (column.kind) {
+    case OrderColumn::Kind::Rating:
+        m_rating.paint(*painter, option.rect, background, index.data(OrderGridModel::RawRole));
+        return;
+    case OrderColumn::Kind::Card:
+        m_card.paint(*painter, option.rect, background, index.data(OrderGridModel::RawRole));
+        return;
+    case OrderColumn::Kind::Status:
+        m_status.paint(*painter, option.rect, background, index.data(OrderGridModel::RawRole).toString());
+        return;
+    default:
+        break;
+    }
+
+    painter->fillRect(option.rect, background);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return;
+    const QFont font = qvariant_cast<QFont>(index.data(Qt::FontRole));
+    const QRect area = option.rect.adjusted(4, 2, -4, -2);
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->setFont(font);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    if (column.wrap)
+        painter->drawText(area, int(column.alignment) | Qt::TextWordWrap, text);
+    else
+        painter->drawText(area, int(column.alignment), QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
+    painter->restore();
+}
+
+OrderGridFooter::OrderGridFooter(QTableView &view, Dataset &orders, QWidget *parent)
+    : QWidget(parent), m_view(view), m_orders(orders)
+{
+    setObjectName(QStringLiteral("cxGrid1Footer"));
+    setFixedHeight(kFooterHeight);
+    setFont(openSans(15));
+    connect(&orders, &QAbstractItemModel::modelReset, this, &OrderGridFooter::recount);
+    connect(&orders, &QAbstractItemModel::rowsInserted, this, &OrderGridFooter::recount);
+    connect(&orders, &QAbstractItemModel::rowsRemoved, this, &OrderGridFooter::recount);
+    connect(&orders, &QAbstractItemModel::dataChanged, this, &OrderGridFooter::recount);
+    connect(view.horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    recount();
+}
+
+void OrderGridFooter::recount()
+{
+    m_totals = OrderGridModel::totals(m_orders);
+    setAccessibleName(tr("Orders: %1, Total: %2, Paid: %3").arg(text(OrderGridModel::Customer),
+                                                                   text(OrderGridModel::Total),
+                                                                   text(OrderGridModel::Paid)));
+    update();
+}
+
+QString OrderGridFooter::text(int column) const
+{
+    switch (column) {
+    case OrderGridModel::Customer: return QString::number(m_totals.count);
+    case OrderGridModel::Total: return OrderGridModel::wholeNumber(m_totals.total);
+    case OrderGridModel::Paid: return OrderGridModel::wholeNumber(m_totals.paid);
+    default: return {};
+    }
+}
+
+void OrderGridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), buttonShadow());
+    p.setPen(Qt::white);
+    p.setFont(font());
+    const QHeaderView *header = m_view.horizontalHeader();
+    const int offset = m_view.viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
+    for (int column : {int(OrderGridModel::Customer), int(OrderGridModel::Total), int(OrderGridModel::Paid)}) {
+        const QRect cell(offset + header->sectionViewportPosition(column), 0, header->sectionSize(column), height());
+        p.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignCenter, text(column));
+    }
+}
+
+OrderGridView::OrderGridView(AppContext &ctx, QWidget *page)
+    : QTableView(page), m_ctx(ctx), m_orders(*ctx.data.UniQuery1)
+{
+    setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    setAccessibleName(tr("Orders"));
+    setFont(openSans(13));
+    setFrameShape(QFrame::NoFrame);
+    setShowGrid(false);
+    setWordWrap(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCornerButtonEnabled(false);
+    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        corner->setAccessibleName(tr("Orders"));
+
+    QPalette pal = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        pal.setColor(group, QPalette::Highlight, Colors::orange);
+    setPalette(pal);
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(kRowHeight);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+
+    QHeaderView *header = horizontalHeader();
+    header->setFixedHeight(kHeaderHeight);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setStretchLastSection(false);
+    header->setHighlightSections(false);
+    header->setTextElideMode(Qt::ElideRight);
+    header->setFont(openSans(15));
+    const QColor shadow = buttonShadow();
+    header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(%1, %2, %3); color: white; "
+                                         "border: none; padding: 0px 4px; }")
+                              .arg(shadow.red())
+                              .arg(shadow.green())
+                              .arg(shadow.blue()));
+
+    m_pictures = new ImageList(this);
+    m_model = new OrderGridModel(m_orders, *ctx.data.UniQuery20, font(), this);
+    setModel(m_model);
+    setItemDelegate(new OrderGridDelegate(*m_model, *m_pictures, this));
+
+    m_footer = new OrderGridFooter(*this, m_orders, page);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(this);
+    layout->addWidget(m_footer);
+
+    connect(&m_orders, &Dataset::currentRowChanged, this, &OrderGridView::followDataset);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (m_following || !current.isValid() || current.row() == m_orders.currentRow())
+            return;
+        // A change of row that did not come through the mouse or the keys (accessibility).
+        if (!moveDatasetTo(current.row()))
+            QTimer::singleShot(0, this, [this] { followDataset(m_orders.currentRow()); });
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, &OrderGridView::openRow);
+    followDataset(m_orders.currentRow());
+}
+
+bool OrderGridView::moveDatasetTo(int row)
+{
+    // Leaving a changed row posts it; when that fails the focus stays where it was.
+    return guarded(m_ctx.errors, this, [this, row] { m_orders.setCurrentRow(row); });
+}
+
+void OrderGridView::followDataset(int row)
+{
+    m_following = true;
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    } else {
+        const QModelIndex at = m_model->index(row, qMax(0, currentIndex().column()));
+        selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(at);
+    }
+    m_following = false;
+}
+
+void OrderGridView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index.row() != m_orders.currentRow()) {
+        if (!moveDatasetTo(index.row()) || m_orders.currentRow() != index.row()) {
+            followDataset(m_orders.currentRow());
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+QModelIndex OrderGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
+    if (next.isValid() && next.row() != m_orders.currentRow()) {
+        if (!moveDatasetTo(next.row()) || m_orders.currentRow() != next.row())
+            return m_model->index(m_orders.currentRow(), qMax(0, currentIndex().column()));
+    }
+    return next;
+}
+
+bool OrderGridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return QTableView::viewportEvent(event);
+}
+
+void OrderGridView::fitColumns()
+{
+    int sum = 0;
+    for (int c = 0; c < OrderGridModel::ColumnCount; ++c)
+        sum += OrderGridModel::column(c).width;
+    const int available = viewport()->width();
+    int used = 0;
+    for (int c = 0; c < OrderGridModel::ColumnCount; ++c) {
+        const int width = c == OrderGridModel::ColumnCount - 1 ? available - used
+                                                                : available * OrderGridModel::column(c).width / sum;
+        if (horizontalHeader()->sectionSize(c) != width)
+            horizontalHeader()->resizeSection(c, width);
+        used += width;
+    }
+}
+
+void OrderGridView::openRow(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    if (index.row() != m_orders.currentRow() && (!moveDatasetTo(index.row()) || m_orders.currentRow() != index.row()))
+        return;
+    m_ctx.login.oid = m_orders.text(QStringLiteral("order_id"));
+    Q_EMIT openOrderRequested();
+}

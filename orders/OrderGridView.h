@@ -1,0 +1,83 @@
+#pragma once
+
+#include "orders/OrderCellPainters.h"
+#include "orders/OrderGridModel.h"
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+
+class Dataset;
+struct AppContext;
+
+// Paints the cells of the order list: the row's colour (or the selection colour), the text in
+// its column's font and alignment, and the drawn rating, card and status cells.
+class OrderGridDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    OrderGridDelegate(const OrderGridModel &model, const ImageList &pictures, QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    const OrderGridModel &m_model;
+    RatingCellPainter m_rating;
+    CardCellPainter m_card;
+    StatusCellPainter m_status;
+};
+
+// The footer of the order list: the row count under "Customer", the sums of "Total" and "Paid".
+class OrderGridFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    OrderGridFooter(QTableView &view, Dataset &orders, QWidget *parent = nullptr);
+    // The text shown under a column (empty for columns without a total).
+    QString text(int column) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void recount();
+
+    QTableView &m_view;
+    Dataset &m_orders;
+    OrderTotals m_totals;
+};
+
+// The order list `cxGrid1DBTableView1`: a read-only grid over the orders dataset whose focused
+// row is always the dataset's current row, with its footer below it.
+class OrderGridView : public QTableView
+{
+    Q_OBJECT
+public:
+    // Fills `page` with the grid and its footer.
+    OrderGridView(AppContext &ctx, QWidget *page);
+
+    OrderGridModel &gridModel() const { return *m_model; }
+    const ImageList &pictures() const { return *m_pictures; }
+    OrderGridFooter &footer() const { return *m_footer; }
+
+Q_SIGNALS:
+    // A row was double-clicked: `oid` holds its order id (empty for a row never saved).
+    void openOrderRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    bool moveDatasetTo(int row);
+    void followDataset(int row);
+    void fitColumns();
+    void openRow(const QModelIndex &index);
+
+    AppContext &m_ctx;
+    Dataset &m_orders;
+    ImageList *m_pictures;
+    OrderGridModel *m_model;
+    OrderGridFooter *m_footer;
+    bool m_following = false;
+};

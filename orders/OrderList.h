@@ -1,0 +1,55 @@
+#pragma once
+
+#include "orders/DateWindow.h"
+#include "orders/OrderListStatements.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QDateEdit;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+class FlatButton;
+struct AppContext;
+
+// The toolbar controls of the order list and the operations that choose its rows: the refresh
+// (`SearchClick`) with the "Search:" box, and the "Check-In:", "Check-Out:" and "Status:" buttons.
+class OrderList : public QObject
+{
+    Q_OBJECT
+public:
+    // Places its controls on `toolbar`, which holds the pickers DateTimePicker1 and DateTimePicker2.
+    OrderList(AppContext &ctx, QWidget *toolbar, QObject *parent = nullptr);
+
+    // Runs at the end of every successful refresh (the calendar fill while its page is active).
+    void setAfterRefresh(std::function<void()> action) { m_afterRefresh = std::move(action); }
+
+    // The refresh: the window's orders matching the search text, the focus rule, then the
+    // follow-up. Throws VelmorError; the list then stays closed.
+    void SearchClick();
+    void checkIn(DateWindow::CheckIn shortcut);
+    void checkOut(DateWindow::CheckOut shortcut);
+    void status(OrderListStatements::StatusFilter filter);
+
+    QLineEdit *searchBox() const { return LabeledEdit1; }
+    QDateEdit *fromPicker() const { return m_from; }
+    QDateEdit *toPicker() const { return m_to; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    FlatButton *addButton(const char *name, const char *caption, int left, int top);
+    void buildSearchBox();
+    void buildButtons();
+
+    AppContext &m_ctx;
+    QWidget *m_toolbar;
+    QDateEdit *m_from = nullptr;
+    QDateEdit *m_to = nullptr;
+    QLineEdit *LabeledEdit1 = nullptr;
+    QToolButton *Search = nullptr;
+    std::function<void()> m_afterRefresh;
+};

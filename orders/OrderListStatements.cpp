@@ -1,0 +1,63 @@
+#include "orders/OrderListStatements.h"
+
+#include "data/Database.h"
+
+#include <QVariant>
+
+namespace OrderListStatements {
+
+namespace {
+
+// The property id as a bare number; a text that is not one (no login yet) selects nothing.
+QVariant propertyId(const QString &hid)
+{
+    bool ok = false;
+    const qlonglong id = hid.toLongLong(&ok);
+    return ok ? QVariant(id) : QVariant();
+}
+
+} // namespace
+
+QString refresh(const Database &db, const QString &hid, const QDate &from, const QDate &to, const QString &text)
+{
+    const QString pattern = Database::containsPattern(text);
+    return db.format(QStringLiteral("SELECT * FROM orders\n"
+                                    "WHERE (orders.hotel_id = ?) and (orders.checkin >= ? and orders.checkin <= ?) "
+                                    "and (orders.name like ? or orders.comment like ? or phone like ? "
+                                    "or orders.invoice like ? or orders.referral_order_id like ?) "
+                                    "order by orders.checkin asc"),
+                     {propertyId(hid), from, to, pattern, pattern, pattern, pattern, pattern});
+}
+
+QString checkOut(const Database &db, DateWindow::CheckOut which, const QString &hid, const QDate &day)
+{
+    switch (which) {
+    case DateWindow::CheckOut::Yesterday:
+        return db.format(QStringLiteral("SELECT * FROM orders WHERE hotel_id = ? and checkout = "
+                                        "DATE_FORMAT(?,'%Y-%m-%d') order by checkin asc"),
+                         {propertyId(hid), day});
+    case DateWindow::CheckOut::Today:
+        return db.format(QStringLiteral("SELECT * FROM orders WHERE hotel_id = ? and checkout = ? order by checkin asc"),
+                         {propertyId(hid), day});
+    case DateWindow::CheckOut::Tomorrow:
+        return db.format(QStringLiteral("SELECT * FROM orders WHERE hotel_id = ? and checkout =  ? order by checkin asc"),
+                         {propertyId(hid), day});
+    }
+    return {};
+}
+
+QString status(const Database &db, StatusFilter filter, const QString &hid, const QDate &from, const QDate &to)
+{
+    QString condition;
+    switch (filter) {
+    case StatusFilter::BalanceNotZero: condition = QStringLiteral("and (total-prepay <> 0) order by checkin asc"); break;
+    case StatusFilter::New: condition = QStringLiteral("and (status = 'New') order by checkin asc"); break;
+    case StatusFilter::NotComplete: condition = QStringLiteral("and (status <> 'Completed') order by checkin asc"); break;
+    }
+    return db.format(QStringLiteral("SELECT * FROM orders\n"
+                                    "WHERE (hotel_id = ?) and (checkin >= ? and checkin <= ?)\n")
+                         + condition,
+                     {propertyId(hid), from, to});
+}
+
+} // namespace OrderListStatements

@@ -1,0 +1,134 @@
+#include "app/ErrorCapture.h"
+#include "data/AppContext.h"
+#include "data/Database.h"
+#include "data/EmbeddedServer.h"
+#include "data/Schema.h"
+#include "data/TDataModule.h"
+#include "platform/FlatButton.h"
+#include "platform/VelmorError.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TestApp.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+// The application-wide error handler: the `errors` row it writes, the message it shows, the
+// secrets it keeps out of both, and the rows it holds while the database is down.
+class tst_ErrorCapture : public QObject
+{
+    Q_OBJECT
+
+    // A button whose click fails with `message`, reported the way every handler is.
+    static FlatButton *failingButton(TestApp &app, const QString &message)
+    {
+        auto *button = new FlatButton(QStringLiteral("Fail"), app.window.get());
+        connectGuarded(app.ctx().errors, button, &QPushButton::clicked, button, [message] { throw VelmorError(message); });
+        return button;
+    }
+
+private Q_SLOTS:
+    void errorBeforeAnyLogin()
+    {
+        TestApp app;
+        failingButton(app, QStringLiteral("Disk full"))->click();
+        QCOMPARE(app.dialogs.messages, QStringList{"Disk full"});
+        QCOMPARE(app.dialogs.icons, QList<Dialogs::Icon>{Dialogs::Icon::None});
+        const ResultSet row = app.db.admin().query(QStringLiteral("select * from errors"));
+        QCOMPARE(row.size(), 1);
+        QVERIFY(row.value(0, QStringLiteral("hotel_id")).isNull());
+        QCOMPARE(row.value(0, QStringLiteral("user")).toString(), QStringLiteral("DEMO"));
+        QCOMPARE(row.value(0, QStringLiteral("ip")).toString(), QString());
+        QCOMPARE(row.value(0, QStringLiteral("created")).toDateTime(), app.clock.now());
+        QCOMPARE(row.value(0, QStringLiteral("exception")).toString(), QStringLiteral(": FlatButton Disk full"));
+    }
+
+    void errorAfterAFailedLogin()
+    {
+        TestApp app;
+        app.window->emailEdit()->setText(QStringLiteral("nobody@test"));
+        app.window->passwordEdit()->setText(QStringLiteral("wrong"));
+        app.window->findChild<FlatButton *>(QStringLiteral("LoginButton"))->click();
+        QCOMPARE(app.window->login().hid, QStringLiteral("0"));
+        app.window->login().NAME = QStringLiteral("Imported Guest");
+        failingButton(app, QStringLiteral("Boom"))->click();
+        const ResultSet row = app.db.admin().query(QStringLiteral("select * from errors"));
+        QCOMPARE(row.size(), 1);
+        QCOMPARE(row.value(0, QStringLiteral("hotel_id")).toInt(), 0);
+        QVERIFY(!row.value(0, QStringLiteral("hotel_id")).isNull());
+        QCOMPARE(row.value(0, QStringLiteral("user")).toString(), QStringLiteral("nobody@test"));
+        QCOMPARE(row.value(0, QStringLiteral("ip")).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(row.value(0, QStringLiteral("exception")).toString(), QStringLiteral("Imported Guest: FlatButton Boom"));
+        QCOMPARE(app.dialogs.messages.last(), QStringLiteral("Boom"));
+    }
+
+    void secretsNeverReachTheLogOrTheScreen()
+    {
+        TestApp app(QDate(2015, 8, 10), [](Config &c) {
+            c.database.password = QStringLiteral("db-pass");
+            c.mail.invoicePassword = QStringLiteral("mail-pass");
+        });
+        app.window->passwordEdit()->setText(QStringLiteral("typed-pass"));
+        app.window->findChild<FlatButton *>(QStringLiteral("LoginButton"))->click();   // a failed attempt
+        app.window->passwordEdit()->clear();
+        failingButton(app, QStringLiteral("connect db-pass, mail-pass, typed-pass failed"))->click();
+        const QString shown = app.dialogs.messages.last();
+        const QString logged = app.db.scalar(QStringLiteral("select exception from errors")).toString();
+        for (const QString &text : {shown, logged})
+            for (const char *secret : {"db-pass", "mail-pass", "typed-pass"})
+                QVERIFY2(!text.contains(QLatin1String(secret)), qPrintable(text));
+        QCOMPARE(shown, QStringLiteral("connect *****, *****, ***** failed"));
+    }
+
+    void rowsWaitWhileTheDatabaseIsDown()
+    {
+        QTemporaryDir dir;
+        EmbeddedServer server(dir.path());
+        server.start();
+        ConnectionSettings settings;
+        settings.socket = server.socketPath();
+        settings.user = QStringLiteral("root");
+        {
+            Database setup(settings);
+            setup.open();
+            setup.execute(QStringLiteral("CREATE DATABASE velmor CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"));
+        }
+        settings.database = QStringLiteral("velmor");
+        {
+            Database setup(settings);
+            setup.open();
+            Schema::create(setup);
+        }
+
+        Config config;
+        FixedClock clock(QDate(2015, 8, 10));
+        ScriptedDialogs dialogs;
+        RecordingDesktop desktop;
+        QSettingsKey key(dir.filePath(QStringLiteral("key.ini")));
+        MemoryCredentialStore credentials;
+        auto window = std::make_unique<TMainForm>(TMainForm::Services{config, clock, dialogs, desktop, key, credentials});
+        auto data = std::make_unique<TDataModule>(settings, window->login(), std::nullopt, clock);
+        window->attachDataModule(*data);
+        ErrorSink &errors = window->context().errors;
+
+        server.stop();
+        errors.report(QStringLiteral("FlatButton"), QStringLiteral("first"));
+        errors.report(QStringLiteral("QLineEdit"), QStringLiteral("second"));
+        QCOMPARE(dialogs.messages, (QStringList{"first", "second"}));
+        QCOMPARE(window->errorCapture().heldRows(), 2);
+
+        server.start();
+        data->qTemp1->openWith(QStringLiteral("select 1"));   // the next statement that succeeds
+        QCOMPARE(window->errorCapture().heldRows(), 0);
+        errors.report(QStringLiteral("TMainForm"), QStringLiteral("third"));
+        const ResultSet rows = data->db().query(QStringLiteral("select exception from errors order by id"));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.value(0, QStringLiteral("exception")).toString(), QStringLiteral(": FlatButton first"));
+        QCOMPARE(rows.value(1, QStringLiteral("exception")).toString(), QStringLiteral(": QLineEdit second"));
+        QCOMPARE(rows.value(2, QStringLiteral("exception")).toString(), QStringLiteral(": TMainForm third"));
+        window.reset();
+        data.reset();
+    }
+};
+
+QTEST_MAIN(tst_ErrorCapture)
+#include "tst_errorcapture.moc"

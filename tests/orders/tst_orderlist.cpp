@@ -1,0 +1,298 @@
+#include "data/AppContext.h"
+#include "data/Dataset.h"
+#include "orders/DateWindow.h"
+#include "orders/OrderGridView.h"
+#include "orders/OrderList.h"
+#include "platform/FlatButton.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TestApp.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+// Which orders the list holds: the refresh with its search, the date shortcuts, the check-out
+// and status buttons, the focus rule and the hand-over to the calendar.
+class tst_OrderList : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestApp> m_shortcuts;   // one window for the table of shortcuts
+
+    // The logged-in window of property 42 (the toolbar is enabled only then).
+    static std::unique_ptr<TestApp> loggedIn(const QDate &today = QDate(2015, 8, 10))
+    {
+        auto app = std::make_unique<TestApp>(today);
+        Fixtures::addHotel(app->db.admin(), {42});
+        Fixtures::addHotel(app->db.admin(), {7});
+        app->window->login().hid = QStringLiteral("42");
+        app->window->showLoggedInLook();
+        return app;
+    }
+    static void click(TestApp &app, const char *name)
+    {
+        auto *b = app.window->findChild<FlatButton *>(QLatin1String(name));
+        QVERIFY2(b, name);
+        b->click();
+    }
+    static void setWindow(TestApp &app, const QDate &from, const QDate &to)
+    {
+        app.window->orderList()->fromPicker()->setDate(from);
+        app.window->orderList()->toPicker()->setDate(to);
+    }
+    static QStringList names(TestApp &app)
+    {
+        QStringList out;
+        for (int r = 0; r < app.data->UniQuery1->recordCount(); ++r)
+            out << app.data->UniQuery1->text(r, QStringLiteral("name"));
+        return out;
+    }
+    static void search(TestApp &app, const QString &text)
+    {
+        QLineEdit *box = app.window->orderList()->searchBox();
+        box->setText(text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+private Q_SLOTS:
+    void cleanupTestCase() { m_shortcuts.reset(); }
+
+    void checkInShortcutsSetTheWindow_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("This Week on a Sunday") << "cxButton2" << QDate(2015, 8, 9) << QDate(2015, 8, 3) << QDate(2015, 8, 9);
+        QTest::newRow("This Week on a Monday") << "cxButton2" << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 16);
+        QTest::newRow("Month - in March") << "cxButton15" << QDate(2015, 3, 15) << QDate(2015, 2, 1) << QDate(2015, 2, 28);
+        QTest::newRow("Month - in January") << "cxButton15" << QDate(2016, 1, 10) << QDate(2015, 12, 1) << QDate(2015, 12, 31);
+        QTest::newRow("Month + in December") << "cxButton26" << QDate(2015, 12, 20) << QDate(2016, 1, 1) << QDate(2016, 1, 31);
+        QTest::newRow("This Month, leap February") << "cxButton25" << QDate(2016, 2, 29) << QDate(2016, 2, 1) << QDate(2016, 2, 29);
+        QTest::newRow("Week - covers eight days") << "cxButton1" << QDate(2015, 8, 10) << QDate(2015, 8, 3) << QDate(2015, 8, 10);
+        QTest::newRow("Week + covers eight days") << "cxButton3" << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 17);
+        QTest::newRow("Yesterday across a year end") << "cxButton4" << QDate(2016, 1, 1) << QDate(2015, 12, 31) << QDate(2015, 12, 31);
+        QTest::newRow("TODAY") << "cxButton13" << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 10);
+        QTest::newRow("Tomorrow") << "cxButton14" << QDate(2015, 2, 28) << QDate(2015, 3, 1) << QDate(2015, 3, 1);
+    }
+    void checkInShortcutsSetTheWindow()
+    {
+        QFETCH(QString, button);
+        QFETCH(QDate, today);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        if (!m_shortcuts)
+            m_shortcuts = loggedIn();
+        TestApp *app = m_shortcuts.get();
+        app->clock.set(today);
+        click(*app, qPrintable(button));
+        QCOMPARE(app->window->orderList()->fromPicker()->date(), from);
+        QCOMPARE(app->window->orderList()->toPicker()->date(), to);
+        // The shortcut refreshed the list with that window.
+        QVERIFY(app->data->UniQuery1->isOpen());
+        QVERIFY(app->data->UniQuery1->sql().contains(QLatin1String("orders.checkin >= '") + from.toString(Qt::ISODate)));
+    }
+
+    void searchFindsTextInFiveColumns()
+    {
+        auto app = loggedIn();
+        Database &db = app->db.admin();
+        Fixtures::addOrder(db, {.invoice = 112, .checkin = {2015, 8, 3}, .name = QStringLiteral("invoice 112")});
+        Fixtures::addOrder(db, {.invoice = 120, .checkin = {2015, 8, 4}, .name = QStringLiteral("invoice 120")});
+        Fixtures::addOrder(db, {.invoice = 3, .checkin = {2015, 8, 5}, .name = QStringLiteral("Guest 12")});
+        Fixtures::addOrder(db, {.invoice = 4, .checkin = {2015, 8, 6}, .name = QStringLiteral("comment"),
+                                .comment = QStringLiteral("door code 4127")});
+        Fixtures::addOrder(db, {.invoice = 5, .checkin = {2015, 8, 7}, .name = QStringLiteral("phone"),
+                                .phone = QStringLiteral("+370 612 000")});
+        Fixtures::addOrder(db, {.invoice = 6, .checkin = {2015, 8, 8}, .name = QStringLiteral("channel id"),
+                                .referralOrderId = QStringLiteral("BK-1200")});
+        Fixtures::addOrder(db, {.invoice = 7, .checkin = {2015, 8, 9}, .name = QStringLiteral("no match"),
+                                .comment = QStringLiteral("1 2"), .phone = QStringLiteral("21")});
+        Fixtures::addOrder(db, {.invoice = 212, .checkin = {2015, 9, 1}, .name = QStringLiteral("outside the window")});
+        Fixtures::addOrder(db, {.hotelId = 7, .invoice = 312, .checkin = {2015, 8, 3}, .name = QStringLiteral("other property")});
+        setWindow(*app, QDate(2015, 8, 1), QDate(2015, 8, 31));
+        search(*app, QStringLiteral("12"));
+        QCOMPARE(names(*app), (QStringList{"invoice 112", "invoice 120", "Guest 12", "comment", "phone", "channel id"}));
+
+        // An empty text lists the whole window, ordered by check-in.
+        search(*app, QString());
+        QCOMPARE(app->data->UniQuery1->recordCount(), 7);
+    }
+
+    void searchTakesEveryCharacterLiterally_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("quote") << "'" << "O'Brien";
+        QTest::newRow("backslash") << "\\" << "C:\\rooms";
+        QTest::newRow("percent") << "%" << "100% sure";
+        QTest::newRow("underscore") << "_" << "snake_case";
+        QTest::newRow("injection") << "' or '1'='1" << "";
+    }
+    void searchTakesEveryCharacterLiterally()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        auto app = loggedIn();
+        int invoice = 1;
+        for (const char *name : {"O'Brien", "C:\\rooms", "100% sure", "snake_case", "Plain"})
+            Fixtures::addOrder(app->db.admin(), {.invoice = invoice++, .name = QLatin1String(name)});
+        setWindow(*app, QDate(2015, 8, 1), QDate(2015, 8, 1));
+        search(*app, text);
+        QCOMPARE(names(*app), found.isEmpty() ? QStringList() : QStringList{found});
+    }
+
+    void fromAfterToListsNothing()
+    {
+        auto app = loggedIn();
+        Fixtures::addOrder(app->db.admin(), {.checkin = {2015, 8, 5}});
+        setWindow(*app, QDate(2015, 8, 6), QDate(2015, 8, 4));
+        search(*app, QString());
+        QCOMPARE(app->data->UniQuery1->recordCount(), 0);
+        click(*app, "cxButton45");
+        QCOMPARE(app->data->UniQuery1->recordCount(), 0);
+        setWindow(*app, QDate(2015, 8, 5), QDate(2015, 8, 5));
+        click(*app, "cxButton45");
+        QCOMPARE(app->data->UniQuery1->recordCount(), 1);
+    }
+
+    void focusRuleTakesTheSecondRow_data()
+    {
+        QTest::addColumn<int>("arrivals");
+        QTest::addColumn<int>("focused");
+        QTest::newRow("none") << 0 << -1;
+        QTest::newRow("one") << 1 << 0;
+        QTest::newRow("three") << 3 << 1;
+    }
+    void focusRuleTakesTheSecondRow()
+    {
+        QFETCH(int, arrivals);
+        QFETCH(int, focused);
+        auto app = loggedIn();
+        for (int i = 0; i < arrivals; ++i)
+            Fixtures::addOrder(app->db.admin(), {.invoice = i + 1, .checkin = {2015, 8, 10}, .name = QString::number(i)});
+        click(*app, "cxButton13");
+        QCOMPARE(app->data->UniQuery1->recordCount(), arrivals);
+        QCOMPARE(app->data->UniQuery1->currentRow(), focused);
+        QCOMPARE(app->window->orderGrid()->currentIndex().row(), focused);
+    }
+
+    void statusButtonsNarrowTheWindow_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("Balance <> 0 lists overpaid and owing") << "cxButton43" << QStringList{"overpaid", "owing"};
+        QTest::newRow("New") << "cxButton44" << QStringList{"owing"};
+        QTest::newRow("Not Complete keeps Complete") << "cxButton45" << QStringList{"settled", "overpaid", "owing"};
+    }
+    void statusButtonsNarrowTheWindow()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, listed);
+        auto app = loggedIn();
+        Database &db = app->db.admin();
+        Fixtures::addOrder(db, {.invoice = 1, .checkin = {2015, 8, 2}, .name = QStringLiteral("settled"),
+                                .status = QStringLiteral("Complete"), .total = 100, .prepay = 100});
+        Fixtures::addOrder(db, {.invoice = 2, .checkin = {2015, 8, 3}, .name = QStringLiteral("overpaid"),
+                                .status = QStringLiteral("Approved"), .total = 150, .prepay = 200});
+        Fixtures::addOrder(db, {.invoice = 3, .checkin = {2015, 8, 4}, .name = QStringLiteral("owing"),
+                                .status = QStringLiteral("New"), .total = 100, .prepay = 20});
+        Fixtures::addOrder(db, {.invoice = 4, .checkin = {2015, 8, 5}, .name = QStringLiteral("mailed"),
+                                .status = QStringLiteral("Completed"), .total = 100, .prepay = 100});
+        Fixtures::addOrder(db, {.invoice = 5, .checkin = {2015, 9, 5}, .name = QStringLiteral("later"),
+                                .status = QStringLiteral("New"), .total = 100, .prepay = 0});
+        Fixtures::addOrder(db, {.hotelId = 7, .invoice = 6, .checkin = {2015, 8, 5}, .name = QStringLiteral("elsewhere"),
+                                .status = QStringLiteral("New"), .total = 100, .prepay = 0});
+        setWindow(*app, QDate(2015, 8, 1), QDate(2015, 8, 31));
+        app->window->orderList()->searchBox()->setText(QStringLiteral("no such text"));   // ignored
+        click(*app, qPrintable(button));
+        QCOMPARE(names(*app), listed);
+    }
+
+    void checkOutButtonsListDeparturesOfEveryStatus_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("Yesterday") << "cxButton39" << QStringList{"left yesterday"};
+        QTest::newRow("Today") << "cxButton41" << QStringList{"cancelled", "no show", "staying guest"};
+        QTest::newRow("Tomorrow") << "cxButton42" << QStringList{"leaves tomorrow"};
+    }
+    void checkOutButtonsListDeparturesOfEveryStatus()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, listed);
+        auto app = loggedIn();
+        Database &db = app->db.admin();
+        const QDate today(2015, 8, 10);
+        Fixtures::addOrder(db, {.invoice = 1, .checkin = today.addDays(-3), .checkout = today.addDays(-1),
+                                .name = QStringLiteral("left yesterday")});
+        Fixtures::addOrder(db, {.invoice = 2, .checkin = today.addDays(-5), .checkout = today,
+                                .name = QStringLiteral("cancelled"), .status = QStringLiteral("Canceled")});
+        Fixtures::addOrder(db, {.invoice = 3, .checkin = today.addDays(-4), .checkout = today,
+                                .name = QStringLiteral("no show"), .status = QStringLiteral("No_show")});
+        Fixtures::addOrder(db, {.invoice = 4, .checkin = today.addDays(-2), .checkout = today,
+                                .name = QStringLiteral("staying guest")});
+        Fixtures::addOrder(db, {.invoice = 5, .checkin = today, .checkout = today.addDays(1),
+                                .name = QStringLiteral("leaves tomorrow")});
+        Fixtures::addOrder(db, {.hotelId = 7, .invoice = 6, .checkin = today, .checkout = today,
+                                .name = QStringLiteral("elsewhere")});
+        // The pickers and the search text play no part.
+        setWindow(*app, QDate(2000, 1, 1), QDate(2000, 1, 1));
+        app->window->orderList()->searchBox()->setText(QStringLiteral("nothing"));
+        click(*app, qPrintable(button));
+        QCOMPARE(names(*app), listed);
+        QCOMPARE(app->window->orderList()->fromPicker()->date(), QDate(2000, 1, 1));
+    }
+
+    void searchBoxEmptiesOnAClickAndSearchesOnEnter()
+    {
+        auto app = loggedIn();
+        Fixtures::addOrder(app->db.admin(), {.invoice = 1, .name = QStringLiteral("Anna")});
+        Fixtures::addOrder(app->db.admin(), {.invoice = 2, .name = QStringLiteral("Bob")});
+        setWindow(*app, QDate(2015, 8, 1), QDate(2015, 8, 1));
+        app->window->show();
+        QLineEdit *box = app->window->orderList()->searchBox();
+        QTest::keyClicks(box, QStringLiteral("Bo"));
+        QVERIFY(!app->data->UniQuery1->isOpen());   // typing alone runs nothing
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(box->text(), QString());
+        QTest::mouseClick(box, Qt::LeftButton);   // also when it has the focus
+        QTest::keyClicks(box, QStringLiteral("An"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(names(*app), QStringList{"Anna"});
+
+        auto *magnifier = app->window->findChild<QToolButton *>(QStringLiteral("Search"));
+        QVERIFY(magnifier && !magnifier->isEnabled());
+        QCOMPARE(magnifier->accessibleName(), QStringLiteral("Search"));
+    }
+
+    void refreshFillsTheCalendarOnlyOnItsPage()
+    {
+        auto app = loggedIn();
+        int fills = 0;
+        app->window->setCalendarFill([&fills] { ++fills; });
+        click(*app, "cxButton13");
+        QCOMPARE(fills, 0);
+        app->window->pages()->setCurrentIndex(TMainForm::AvailabilityPage);
+        click(*app, "cxButton25");
+        QCOMPARE(fills, 1);
+        click(*app, "cxButton41");   // departures never touch the calendar
+        click(*app, "cxButton43");
+        QCOMPARE(fills, 1);
+
+        // A failed statement reaches the error handler, leaves the list closed and fills nothing.
+        app->db.exec(QStringLiteral("DROP TABLE orders_service"));
+        app->db.exec(QStringLiteral("DROP TABLE orders"));
+        click(*app, "cxButton13");
+        QCOMPARE(fills, 1);
+        QVERIFY(!app->data->UniQuery1->isOpen());
+        QVERIFY2(app->dialogs.messages.last().contains(QLatin1String("orders")), qPrintable(app->dialogs.messages.last()));
+    }
+};
+
+QTEST_MAIN(tst_OrderList)
+#include "tst_orderlist.moc"
