@@ -179,6 +179,7 @@ QComboBox *SettingsPageBase::addComboBox(QFormLayout *form, const QString &label
     box->setObjectName(field);
     box->setAccessibleName(label);
     box->setEditable(true);
+    box->lineEdit()->setAccessibleName(label);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->addItems(items);
     box->setCurrentIndex(-1);
