@@ -126,7 +126,8 @@ private Q_SLOTS:
         for (QWidget *w : widgets) {
             const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
                                  || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<PictureButton *>(w);
-            if (!control || w->objectName().startsWith(QLatin1String("qt_")) || !w->parentWidget()
+            if (!control || w->objectName().startsWith(QLatin1String("qt_")) || w->inherits("QTableCornerButton")
+                || !w->parentWidget()
                 || w->parentWidget()->inherits("QAbstractSpinBox"))
                 continue;
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
