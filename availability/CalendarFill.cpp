@@ -21,8 +21,9 @@ QString roomsStatement(const Database &db, const QString &hid)
 QString windowStatement(const Database &db, const QString &hid, const QDate &from, int days)
 {
     // The days come from the server's sequence table seq_0_to_N. The conditions of a single day
-    // stay as they are; the range on `seq` only lets the server join each order to the days of
-    // its own stay, so a year costs little more than a month.
+    // stay as they are; the window's bounds let the server skip the orders outside it, and the
+    // range on `seq` joins each order only to the days of its own stay, so a year costs little
+    // more than a month.
     //
     // Two orders on one night of one title: the later row wins the cell. A single day's select
     // has no ordering, so which of them it returns last is up to the server's plan; here the
@@ -32,10 +33,11 @@ QString windowStatement(const Database &db, const QString &hid, const QDate &fro
         "FROM orders join room on orders.room_id = room.room_id "
         "join (SELECT seq, CAST(DATE_ADD(?, INTERVAL seq DAY) AS DATE) AS day FROM seq_0_to_%1) AS d "
         "on d.seq >= DATEDIFF(orders.checkin, ?) and d.seq < DATEDIFF(orders.checkout, ?) "
-        "where (orders.checkout > d.day) and (orders.checkin <= d.day) and orders.hotel_id = ? and ")
+        "where orders.checkin <= ? and orders.checkout > ? "
+        "and (orders.checkout > d.day) and (orders.checkin <= d.day) and orders.hotel_id = ? and ")
                               .arg(qMax(days, 1) - 1)
         + kTakesNights + QLatin1String(" order by d.day, orders.checkin, orders.order_id");
-    return db.format(shape, {from, from, from, propertyId(hid)});
+    return db.format(shape, {from, from, from, from.addDays(qMax(days, 1) - 1), from, propertyId(hid)});
 }
 
 void fill(TDataModule &data, const QString &hid, const QDate &from, const QDate &to, CalendarContent &content)

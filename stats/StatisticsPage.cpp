@@ -148,16 +148,21 @@ void StatisticsPage::renderPie(const ChartDefinition &chart, QPieSeries *series,
 {
     series->clear();
     const int largest = chart.explodeLargest ? largestPoint(points) : -1;
+    const QFont font(QStringLiteral("Verdana"), 8);
+    QList<QPieSlice *> slices;
+    slices.reserve(points.size());
     for (int i = 0; i < points.size(); ++i) {
-        QPieSlice *slice = series->append(points.at(i).markText(), points.at(i).value);
+        auto *slice = new QPieSlice(points.at(i).markText(), points.at(i).value);
         slice->setColor(pointColor(i));
         slice->setBorderColor(ChartLook::background);
         slice->setLabelVisible(chart.marks);
         slice->setLabelColor(ChartLook::label);
-        slice->setLabelFont(QFont(QStringLiteral("Verdana"), 8));
+        slice->setLabelFont(font);
         slice->setExploded(i == largest);
         slice->setExplodeDistanceFactor(0.1);
+        slices << slice;
     }
+    series->append(slices);   // at once: the pie lays itself out again after every append
 }
 
 void StatisticsPage::renderBars(const ChartDefinition &chart, QStackedBarSeries *series, const QList<ChartPoint> &points)

@@ -1,0 +1,82 @@
+// The availability calendar and the twelve charts.
+#include "bench/BenchHarness.h"
+
+#include "availability/AvailabilityCalendar.h"
+#include "stats/ChartDefinitions.h"
+#include "stats/StatisticsPage.h"
+
+#include <QAbstractButton>
+#include <QDateEdit>
+#include <QRegularExpression>
+#include <QStackedWidget>
+
+namespace {
+
+void setWindow(BenchContext &c, const QDate &from, const QDate &to)
+{
+    c.window->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"))->setDate(from);
+    c.window->findChild<QDateEdit *>(QStringLiteral("DateTimePicker2"))->setDate(to);
+}
+
+QDate monthStart(const BenchContext &c)
+{
+    const QDate today = c.clock.today();
+    return QDate(today.year(), today.month(), 1);
+}
+
+// The fill that ends a refresh while the Availability page is shown: 200 rooms, from the
+// current month or a whole year of the 20,000 orders.
+BenchAction calendar(const QString &name, int days)
+{
+    return {
+        name,
+        [days](BenchContext &c) {
+            c.enterProperty();
+            c.window->pages()->setCurrentIndex(TMainForm::AvailabilityPage);
+            const QDate from = monthStart(c);
+            setWindow(c, from, days ? from.addDays(days - 1) : from.addMonths(1).addDays(-1));
+        },
+        [name](BenchContext &c) {
+            c.window->runCalendarFillIfActive();
+            const CalendarContent &content = c.window->findChild<AvailabilityCalendar *>()->content();
+            if (content.rowCount() != 201 || content.columnCount() < 29)
+                qFatal("%s: %d x %d cells", qPrintable(name), content.rowCount(), content.columnCount());
+        },
+    };
+}
+
+BenchRegistration calendarMonth(calendar(QStringLiteral("calendar-month"), 0));
+BenchRegistration calendarYear(calendar(QStringLiteral("calendar-year"), 365));
+
+// One chart button over the current month: chart-week-ocup, chart-business, ...
+struct ChartActions
+{
+    ChartActions()
+    {
+        for (const ChartDefinition &chart : chartDefinitions()) {
+            const QString name = QStringLiteral("chart-")
+                                 + QString::fromLatin1(chart.caption)
+                                       .toLower()
+                                       .remove(QLatin1Char('.'))
+                                       .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("-"));
+            BenchRegistration({
+                name,
+                [](BenchContext &c) {
+                    c.enterProperty();
+                    c.window->pages()->setCurrentIndex(TMainForm::ChartsPage);
+                    setWindow(c, monthStart(c), monthStart(c).addMonths(1).addDays(-1));
+                },
+                [name, &chart](BenchContext &c) {
+                    auto *page = c.window->findChild<StatisticsPage *>();
+                    page->findChild<QAbstractButton *>(QLatin1String(chart.buttonName))->click();
+                    if (!c.dialogs.messages.isEmpty() || !page->isSeriesVisible(QLatin1String(chart.series))
+                        || page->points(QLatin1String(chart.series)).isEmpty())
+                        qFatal("%s: the chart was not drawn %s", qPrintable(name),
+                               qPrintable(c.dialogs.messages.join(QLatin1Char(' '))));
+                },
+            });
+        }
+    }
+} chartActions;
+
+} // namespace
