@@ -133,9 +133,13 @@ OrderTotals OrderGridModel::totals(const Dataset &orders)
 {
     OrderTotals t;
     t.count = orders.recordCount();
+    const int total = orders.fieldIndex(QStringLiteral("total"));
+    const int paid = orders.fieldIndex(QStringLiteral("prepay"));
+    if (total < 0 || paid < 0)
+        return t;
     for (int r = 0; r < t.count; ++r) {
-        t.total += orders.value(r, QStringLiteral("total")).toDouble();
-        t.paid += orders.value(r, QStringLiteral("prepay")).toDouble();
+        t.total += orders.data(orders.index(r, total), Qt::EditRole).toDouble();
+        t.paid += orders.data(orders.index(r, paid), Qt::EditRole).toDouble();
     }
     return t;
 }
