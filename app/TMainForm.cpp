@@ -5,8 +5,10 @@
 #include "availability/AvailabilityCalendar.h"
 #include "data/AppContext.h"
 #include "data/TDataModule.h"
+#include "orders/OrderCommands.h"
 #include "orders/OrderGridView.h"
 #include "orders/OrderList.h"
+#include "orders/TOrderInfo.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/CredentialStore.h"
@@ -262,13 +264,20 @@ void TMainForm::attachDataModule(TDataModule &data)
                                                         m_services.desktop, *m_http, *m_errors, data, m_login,
                                                         m_referrals, m_events});
     new SettingsPages(*m_context, page(SettingsPage));
+
+    // The order commands on the toolbar band, and the order editor, hidden until an order opens.
+    auto *orderCommands = new OrderCommands(*m_context, this);
+    orderCommands->createTiles(m_toolbar);
+    auto *orderEditor = new TOrderInfo(*m_context, *orderCommands, this);
+    connect(orderCommands, &OrderCommands::editorRequested, orderEditor, &TOrderInfo::showEditor);
+
     m_errors->attach({data, m_login, m_services.clock, [this] { return m_email->text(); },
                       [this] { return ErrorCapture::secretsOf(m_services.config) << m_password->text(); }});
 
     m_orderList = new OrderList(*m_context, m_toolbar, this);
     m_orderList->setAfterRefresh([this] { runCalendarFillIfActive(); });
     m_orderGrid = new OrderGridView(*m_context, page(OrdersPage));
-    connect(m_orderGrid, &OrderGridView::openOrderRequested, this, [] {});
+    connect(m_orderGrid, &OrderGridView::openOrderRequested, orderEditor, &TOrderInfo::showEditor);
 
     m_loginFlow = new Login(*m_context, m_services.settingsKey, m_services.credentials, *m_errors,
                             {m_email, m_password, m_remember, findChild<QAbstractButton *>(QStringLiteral("LoginButton")),

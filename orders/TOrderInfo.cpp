@@ -19,6 +19,7 @@
 #include "platform/PictureButton.h"
 #include "platform/VelmorError.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -113,6 +114,11 @@ TOrderInfo::TOrderInfo(AppContext &ctx, OrderCommands &commands, QWidget *mainWi
     connect(&m_ctx.referrals, &QAbstractItemModel::modelReset, this, [this] { loadBoxes(false); });
     connect(qApp, &QApplication::focusChanged, this, &TOrderInfo::focusMoved);
 
+    // The corner buttons of the lists select every row.
+    for (QAbstractButton *b : findChildren<QAbstractButton *>())
+        if (b->inherits("QTableCornerButton"))
+            b->setAccessibleName(tr("Select all"));
+
     reloadRoomList();
     rowMoved();
     hide();
@@ -200,6 +206,10 @@ void TOrderInfo::buildGroups(QWidget *panel)
         box->setParent(panel);
         box->setGeometry(left + labelWidth, top, boxWidth, kBoxHeight);
         box->setAccessibleName(caption);
+        if (auto *date = qobject_cast<DateBox *>(box))
+            date->lineEdit()->setAccessibleName(caption);
+        else if (auto *list = qobject_cast<QComboBox *>(box); list && list->lineEdit())
+            list->lineEdit()->setAccessibleName(caption);
     };
     auto line = [this](const char *name, const QString &field, const QColor &idle, bool centred = false) {
         auto *e = new QLineEdit;
@@ -296,6 +306,7 @@ void TOrderInfo::buildGroups(QWidget *panel)
     m_status->setParent(statusFrame);
     m_status->setGeometry(1, 1, 238, kBoxHeight - 2);
     m_status->setAccessibleName(tr("Status:"));
+    m_status->lineEdit()->setAccessibleName(tr("Status:"));
 
     // "Dates", then "Room"
     heading(tr("Dates"), panel, 582, kHeadingTop, 220);

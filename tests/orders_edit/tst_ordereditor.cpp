@@ -1,5 +1,6 @@
 #include "OrderEditFixture.h"
 
+#include "orders/OrderGridView.h"
 #include "orders/Pricing.h"
 #include "orders/TOrderInfoServices.h"
 #include "platform/PictureButton.h"
@@ -67,6 +68,12 @@ private Q_SLOTS:
             QVERIFY2(std::any_of(labels.begin(), labels.end(), [box](QLabel *l) { return l->buddy() == box; }), name);
         }
         QVERIFY(f->box<QLineEdit>("OrderIdBox")->isReadOnly());
+        QStringList unnamed;
+        for (QWidget *w : e->findChildren<QWidget *>())
+            if ((qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<PictureButton *>(w))
+                && w->accessibleName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+                unnamed << w->objectName() + QLatin1Char(':') + QLatin1String(w->metaObject()->className());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
         const auto buttons = e->findChildren<FlatButton *>();
         for (const char *hint : {"Add service", "Remove service", "Save"})
             QVERIFY2(std::any_of(buttons.begin(), buttons.end(),
@@ -85,6 +92,25 @@ private Q_SLOTS:
         QCOMPARE(e->frameGeometry().center(), f->app.window->frameGeometry().center());
         if (qEnvironmentVariableIsSet("VELMOR_SHOTS"))
             e->grab().save(qEnvironmentVariable("VELMOR_SHOTS") + QStringLiteral("/editor.png"));
+    }
+
+    void aDoubleClickInTheListOpensTheEditor()
+    {
+        const qlonglong first = order({.invoice = 1, .name = QStringLiteral("First")});
+        const qlonglong second = order({.invoice = 2, .checkin = QDate(2015, 8, 2), .name = QStringLiteral("Second")});
+        f->db().execute(QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 2, 12)").arg(second));
+        f->openList();
+        OrderGridView *grid = f->app.window->orderGrid();
+        QVERIFY(grid);
+        const QModelIndex row = grid->model()->index(f->orders().findRow(QStringLiteral("order_id"), second), 0);
+        grid->setCurrentIndex(row);
+        Q_EMIT grid->doubleClicked(row);
+
+        QVERIFY(f->editor->isVisible());
+        QCOMPARE(f->login().oid, QString::number(second));
+        QCOMPARE(f->editor->boxText("NameBox"), QStringLiteral("Second"));
+        QCOMPARE(f->data().UniQuery5->recordCount(), 1);
+        QVERIFY(first != second);
     }
 
     void dragsByItsBackground()
