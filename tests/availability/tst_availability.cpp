@@ -6,6 +6,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
 
+#include <QAbstractButton>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QStackedWidget>
@@ -192,6 +193,15 @@ private Q_SLOTS:
         m_app->window->pages()->setCurrentIndex(TMainForm::OrdersPage);
         fill({2015, 8, 1}, {2015, 8, 31});
         QCOMPARE(m_calendar->content().columnCount(), 1);
+
+        // The navigation button shows the page and presses "This Month", whose refresh fills it.
+        m_app->window->showLoggedInLook();
+        setWindow({2015, 1, 1}, {2015, 1, 2});
+        m_app->window->findChild<QAbstractButton *>(QStringLiteral("cxButton52"))->click();
+        QCOMPARE(m_app->window->activePage(), int(TMainForm::AvailabilityPage));
+        QCOMPARE(m_calendar->content().columnCount(), 32);
+        QCOMPARE(m_calendar->content().cell(1, 0), QStringLiteral("08-01"));
+        QCOMPARE(m_calendar->content().cell(0, 1), QStringLiteral("Double"));
     }
 
     // The fill runs one statement for the whole window; every cell must still be what one
