@@ -654,8 +654,11 @@ void TOrderInfo::reloadServices()
     const Dataset &list = orders();
     const bool newOrder = list.isOpen() && list.currentRow() >= 0 && list.isNull(QStringLiteral("order_id"));
     try {
-        if (newOrder)
-            services.openWith(QStringLiteral("select * from orders_service where order_id = 0"));
+        if (newOrder) {
+            // An empty list that holds nothing pending already shows what a new order has.
+            if (!services.isOpen() || !services.isEmpty() || services.isEditing())
+                services.openWith(QStringLiteral("select * from orders_service where order_id = 0"));
+        }
         else if (!m_ctx.login.oid.isEmpty())
             services.openWith(m_ctx.data.db().format(QStringLiteral("select * from orders_service where order_id = ?"),
                                                      {Pricing::idValue(m_ctx.login.oid)}));
@@ -744,6 +747,7 @@ void TOrderInfo::saveAction()
         }
         Dataset &list = orders();
         const auto status = [this] { return m_status->currentText(); };
+        bool reread = false;   // an offer's SAVE re-read the list with the order stored
 
         if (offersConfirmation(list.text(QStringLiteral("email")), list.text(QStringLiteral("status")), status(),
                                m_total->text(), m_payed->text(), m_email->text())) {
@@ -753,7 +757,7 @@ void TOrderInfo::saveAction()
                     list.setText(QStringLiteral("status"), QStringLiteral("Approved"));
                 m_mailing->sendApproval();
             }
-            m_commands.save();
+            reread = m_commands.save();
             hide();
         }
         if (offersInvoice(status(), m_total->text(), m_payed->text(), m_email->text())) {
@@ -763,7 +767,7 @@ void TOrderInfo::saveAction()
                     list.setText(QStringLiteral("status"), QStringLiteral("Complete"));
                 m_mailing->sendInvoice();
             }
-            m_commands.save();
+            reread = m_commands.save();
             hide();
         }
         if (hidesAfterSave(status()))
@@ -773,7 +777,10 @@ void TOrderInfo::saveAction()
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
         // Re-reading stores a changed row first; a refused row reaches the error handler here.
-        list.refresh();
+        // After an offer's SAVE stored the order and read the list, reading it again would only
+        // repeat that work.
+        if (!reread || list.isEditing())
+            list.refresh();
     });
 }
 

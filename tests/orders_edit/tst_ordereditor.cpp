@@ -446,9 +446,12 @@ private Q_SLOTS:
         f->type("NameBox", QStringLiteral("Saved name"));
         f->login().lContinue = false;
         f->app.dialogs.answers = {yes};
+        f->data().db().resetCounters();
 
         f->box<FlatButton>("SaveTile")->click();
 
+        // The order is stored and the list read once.
+        QCOMPARE(f->data().db().counters().statements, 2);
         QCOMPARE(f->app.dialogs.questions, question.isEmpty() ? QStringList{} : QStringList{question});
         if (!question.isEmpty())
             QCOMPARE(f->app.dialogs.icons.first(), Dialogs::Icon::Question);
