@@ -109,11 +109,17 @@ void OrderCommands::remove()
 
 bool OrderCommands::save() noexcept
 {
+    Dataset &list = orders();
     try {
-        // refresh() posts a pending row first and keeps the cursor on its key.
-        orders().refresh();
+        // refresh() would post the row itself; posting first tells which order was stored.
+        if (list.isEditing() && list.isModified())
+            list.post();
+        m_savedOrderId = list.text(QStringLiteral("order_id"));
+        // Re-reads with the current statement and keeps the cursor on the stored order's key.
+        list.refresh();
         return true;
     } catch (...) {
+        m_savedOrderId = list.text(QStringLiteral("order_id"));
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 struct AppContext;
 class Dataset;
@@ -31,6 +32,9 @@ public:
     // stays current while the list still holds it. Never raises: a refused row stays pending.
     // Returns whether both steps succeeded.
     bool save() noexcept;
+    // The id of the order the last SAVE stored (of the current row when it had nothing to store),
+    // as text; empty when that row was never saved. The order may have left the list's result.
+    const QString &savedOrderId() const { return m_savedOrderId; }
 
 Q_SIGNALS:
     void editorRequested();
@@ -40,4 +44,5 @@ private:
     void startOrder();
 
     AppContext &m_ctx;
+    QString m_savedOrderId;
 };

@@ -800,7 +800,9 @@ void TOrderInfo::addService()
 {
     commitAll();
     m_commands.save();
-    m_ctx.login.oid = orders().text(QStringLiteral("order_id"));
+    // The order just saved, also when the re-read list no longer holds it (its check-in lies
+    // outside the date window) and another order became the current row.
+    m_ctx.login.oid = m_commands.savedOrderId();
     m_ctx.data.UniQuery5->append();
     m_services->view()->setFocus(Qt::OtherFocusReason);
 }

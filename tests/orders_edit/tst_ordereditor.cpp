@@ -613,6 +613,26 @@ private Q_SLOTS:
                  1);
     }
 
+    void addServiceFollowsTheSavedOrderOutOfTheList()
+    {
+        const qlonglong listed = order({});
+        f->orders().openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 and checkin = '2015-08-01'"));
+        f->tile("cxButton65")->click();
+        f->type("CheckInBox", QStringLiteral("2015-09-01"));   // outside what the list selects
+        f->type("CheckOutBox", QStringLiteral("2015-09-02"));
+        f->chooseRoom(f->single);
+
+        f->box<FlatButton>("AddService")->click();
+
+        const qlonglong added = f->app.db.scalar(QStringLiteral("select max(order_id) from orders")).toLongLong();
+        QVERIFY(added != listed);
+        QCOMPARE(f->orders().value(QStringLiteral("order_id")).toLongLong(), listed);   // the list moved on
+        QCOMPARE(f->login().oid, QString::number(added));
+        f->data().UniQuery5->setValue(QStringLiteral("price"), 5);
+        f->box<FlatButton>("SaveService")->click();
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select order_id from orders_service")).toLongLong(), added);
+    }
+
     void removeServiceDeletesExactlyThatRow()
     {
         const qlonglong id = order({});
