@@ -159,6 +159,10 @@ OrderGridView::OrderGridView(AppContext &ctx, QWidget *page)
                               .arg(shadow.blue()));
 
     m_pictures = new ImageList(this);
+    // While the dataset drops a row the view moves its current index by itself; the dataset
+    // places its own cursor afterwards, so nothing may be posted from here meanwhile. Connected
+    // before the grid's model exists, so it runs before the view hears of the removal.
+    connect(&m_orders, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_following = true; });
     m_model = new OrderGridModel(m_orders, *ctx.data.UniQuery20, font(), this);
     setModel(m_model);
     setItemDelegate(new OrderGridDelegate(*m_model, *m_pictures, this));
@@ -171,6 +175,7 @@ OrderGridView::OrderGridView(AppContext &ctx, QWidget *page)
     layout->addWidget(m_footer);
 
     connect(&m_orders, &Dataset::currentRowChanged, this, &OrderGridView::followDataset);
+    connect(&m_orders, &QAbstractItemModel::rowsRemoved, this, [this] { m_following = false; });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
         if (m_following || !current.isValid() || current.row() == m_orders.currentRow())
             return;
