@@ -13,15 +13,6 @@ namespace {
 
 const QString kHidden = QStringLiteral("*****");
 
-QVariant propertyId(const QString &hid)
-{
-    if (hid.isEmpty())
-        return QVariant();
-    bool ok = false;
-    const qlonglong id = hid.toLongLong(&ok);
-    return ok ? QVariant(id) : QVariant();
-}
-
 } // namespace
 
 ErrorCapture::ErrorCapture(Dialogs &dialogs) : m_dialogs(dialogs) {}
@@ -92,7 +83,7 @@ void ErrorCapture::report(const QString &reporter, const QString &message)
         const LoginState &login = m_sources->login;
         const QString user = m_sources->user ? m_sources->user() : QString();
         // Cut to the widths of the columns, as the dataset does, so a held row can always be written.
-        ErrorRow row{propertyId(login.hid), login.external_ip.left(64), user.left(255), m_sources->clock.now(),
+        ErrorRow row{Database::idValue(login.hid), login.external_ip.left(64), user.left(255), m_sources->clock.now(),
                      scrub(login.NAME + QStringLiteral(": ") + reporter + QLatin1Char(' ') + message)};
         if (m_held.isEmpty()) {
             try {

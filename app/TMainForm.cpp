@@ -9,6 +9,7 @@
 #include "orders/OrderGridView.h"
 #include "orders/OrderList.h"
 #include "orders/TOrderInfo.h"
+#include "platform/BackgroundDrag.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/CredentialStore.h"
@@ -27,12 +28,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -60,6 +59,7 @@ TMainForm::TMainForm(Services services, QWidget *parent)
       m_http(new HttpClient(this))
 {
     setObjectName(QStringLiteral("TMainForm"));
+    new BackgroundDrag(this);
     registerEmbeddedFonts();
     setWindowTitle(QStringLiteral("VELMORDESK"));
     setAccessibleName(QStringLiteral("VELMORDESK"));
@@ -369,31 +369,4 @@ void TMainForm::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setPen(QPen(Colors::orange, 1));
     p.drawRect(0, 0, width() - 1, height() - 1);
-}
-
-void TMainForm::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    // The borderless window moves by its background, like a title bar.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-}
-
-void TMainForm::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
-    else
-        QWidget::mouseMoveEvent(event);
-}
-
-void TMainForm::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_dragging = false;
-    QWidget::mouseReleaseEvent(event);
 }

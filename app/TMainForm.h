@@ -84,9 +84,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void buildTopBand();
@@ -125,6 +122,4 @@ private:
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
 
-    bool m_dragging = false;
-    QPoint m_dragOffset;
 };

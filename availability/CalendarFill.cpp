@@ -15,7 +15,7 @@ const QLatin1String kTakesNights(
 
 QString roomsStatement(const Database &db, const QString &hid)
 {
-    return db.format(QStringLiteral("SELECT title FROM room where hotel_id = ?"), {propertyId(hid)});
+    return db.format(QStringLiteral("SELECT title FROM room where hotel_id = ?"), {Database::idValue(hid)});
 }
 
 QString windowStatement(const Database &db, const QString &hid, const QDate &from, int days)
@@ -37,7 +37,7 @@ QString windowStatement(const Database &db, const QString &hid, const QDate &fro
         "and (orders.checkout > d.day) and (orders.checkin <= d.day) and orders.hotel_id = ? and ")
                               .arg(qMax(days, 1) - 1)
         + kTakesNights + QLatin1String(" order by d.day, orders.checkin, orders.order_id");
-    return db.format(shape, {from, from, from, from.addDays(qMax(days, 1) - 1), from, propertyId(hid)});
+    return db.format(shape, {from, from, from, from.addDays(qMax(days, 1) - 1), from, Database::idValue(hid)});
 }
 
 void fill(TDataModule &data, const QString &hid, const QDate &from, const QDate &to, CalendarContent &content)

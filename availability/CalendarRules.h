@@ -18,8 +18,6 @@ int dayCount(const QDate &from, const QDate &to);
 // "MM-dd".
 QString heading(const QDate &day);
 
-// A whole number with halves going to the even neighbour.
-qint64 roundHalfEven(double value);
 // A taken night: the balance (total and paid each rounded first), one blank, the guest's name.
 QString cellText(double total, double prepay, const QString &name);
 
@@ -27,7 +25,5 @@ QString cellText(double total, double prepay, const QString &name);
 QColor dayCellFill(const QString &text);
 inline const QColor freeNight{0, 255, 0};   // 65280 lime green
 
-// The property id as the literal of its column; NULL (matching nothing) when it is no number.
-QVariant propertyId(const QString &hid);
 
 } // namespace Calendar

@@ -1,15 +1,8 @@
 #pragma once
 
-#include "app/TMainForm.h"
-#include "data/TDataModule.h"
-#include "platform/Clock.h"
-#include "platform/Config.h"
-#include "platform/CredentialStore.h"
-#include "platform/SettingsKey.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ScriptedApp.h"
 
 #include <QDate>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -32,26 +25,15 @@ struct BenchEnv
 };
 
 // A main window and data module on the proxied connection, every other seam scripted.
-class BenchContext
+class BenchContext : public ScriptedApp
 {
 public:
     explicit BenchContext(BenchEnv &env, const std::function<void(Config &)> &configure = {});
-    ~BenchContext();
 
-    AppContext &ctx() { return window->context(); }
     // The login state and settings lists of the benchmark property, without the login page.
     void enterProperty(int hotelId = BenchEnv::kHotelId);
 
     BenchEnv &env;
-    Config config;
-    FixedClock clock;
-    ScriptedDialogs dialogs;
-    RecordingDesktop desktop;
-    QTemporaryDir dir;
-    std::unique_ptr<QSettingsKey> key;
-    MemoryCredentialStore credentials;
-    std::unique_ptr<TMainForm> window;
-    std::unique_ptr<TDataModule> data;
 };
 
 // One measured user action. `setup` makes a context and brings it to the state before the

@@ -65,20 +65,8 @@ BenchCustomRegistration::BenchCustomRegistration(QString name, std::function<Ben
 }
 
 BenchContext::BenchContext(BenchEnv &e, const std::function<void(Config &)> &configure)
-    : env(e), clock(QDateTime(e.today, QTime(10, 0)))
+    : ScriptedApp(e.proxied, QDateTime(e.today, QTime(10, 0)), configure), env(e)
 {
-    if (configure)
-        configure(config);
-    key = std::make_unique<QSettingsKey>(dir.filePath(QStringLiteral("key.ini")));
-    window = std::make_unique<TMainForm>(TMainForm::Services{config, clock, dialogs, desktop, *key, credentials});
-    data = std::make_unique<TDataModule>(env.proxied, window->login(), config.operatorHotelId, clock);
-    window->attachDataModule(*data);
-}
-
-BenchContext::~BenchContext()
-{
-    window.reset();
-    data.reset();
 }
 
 void BenchContext::enterProperty(int hotelId)

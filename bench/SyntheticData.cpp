@@ -1,26 +1,13 @@
 #include "bench/SyntheticData.h"
 
 #include "data/Database.h"
+#include "data/SteadySequence.h"
 
 #include <QStringList>
 
 namespace {
 
-class Sequence
-{
-public:
-    explicit Sequence(quint32 seed) : m_state(seed) {}
-    int next(int bound)
-    {
-        m_state = m_state * 1664525u + 1013904223u;
-        return int((m_state >> 8) % quint32(bound));
-    }
-
-private:
-    quint32 m_state;
-};
-
-void property(Database &db, int hotelId, int rooms, int orders, const QDate &today, Sequence &seq)
+void property(Database &db, int hotelId, int rooms, int orders, const QDate &today, SteadySequence &seq)
 {
     db.execute(db.format(QStringLiteral("INSERT INTO hotel (hotel_id, country, city, address, type, title, ch_property_id) "
                                         "VALUES (?, 'Country', 'City', 'Street 1', ?, ?, '')"),
@@ -75,7 +62,7 @@ void property(Database &db, int hotelId, int rooms, int orders, const QDate &tod
 
 void SyntheticData::load(Database &db, const QDate &today)
 {
-    Sequence seq(4242u);
+    SteadySequence seq(4242u);
     property(db, 1, 200, 20000, today, seq);
     for (int h = 2; h <= 4; ++h)
         property(db, h, 20, 1000, today, seq);

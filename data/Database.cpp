@@ -208,6 +208,13 @@ QString Database::format(const QString &shape, const QVariantList &values) const
     return out;
 }
 
+QVariant Database::idValue(const QString &text)
+{
+    bool ok = false;
+    const qlonglong id = text.trimmed().toLongLong(&ok);
+    return ok ? QVariant(id) : QVariant();
+}
+
 QString Database::containsPattern(const QString &text)
 {
     QString escaped = text;

@@ -61,6 +61,9 @@ public:
     QString format(const QString &shape, const QVariantList &values) const;
     // A LIKE pattern that finds `text` anywhere, its %, _ and \ taken literally.
     static QString containsPattern(const QString &text);
+    // An id held as text (the property, the order) as the value of its column: the number, or
+    // NULL when the text is empty or no number (such an id matches nothing).
+    static QVariant idValue(const QString &text);
 
     ResultSet query(const QString &sql);
     ExecResult execute(const QString &sql);

@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/Database.h"
+#include "data/SteadySequence.h"
 #include "platform/VelmorError.h"
 
 #include <QDateTime>
@@ -38,23 +39,6 @@ bool Schema::exists(Database &db)
 }
 
 namespace {
-
-// A small deterministic generator, so that every first start gets the same demo.
-class Sequence
-{
-public:
-    explicit Sequence(quint32 seed) : m_state(seed) {}
-    int next(int bound)
-    {
-        m_state = m_state * 1664525u + 1013904223u;
-        return int((m_state >> 8) % quint32(bound));
-    }
-    template<class T>
-    const T &pick(const QList<T> &list) { return list.at(next(int(list.size()))); }
-
-private:
-    quint32 m_state;
-};
 
 struct Guest
 {
@@ -134,7 +118,7 @@ void Schema::installDemo(Database &db, const QDate &today)
                                   QStringLiteral("Vegetarian breakfast"), QStringLiteral("Needs a baby cot"),
                                   QStringLiteral("Parking requested"), QString()};
 
-    Sequence seq(20151214u);
+    SteadySequence seq(20151214u);
     struct Stay { int room; QDate in, out; };
     QList<Stay> stays;
     for (int r = 0; r < rooms.size(); ++r) {

@@ -110,7 +110,7 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     setObjectName(QStringLiteral("TDataModule"));
     m_db->open();
 
-    auto stampProperty = [this](Dataset &d) { d.setValue(QStringLiteral("hotel_id"), idFrom(m_login.hid)); };
+    auto stampProperty = [this](Dataset &d) { d.setValue(QStringLiteral("hotel_id"), Database::idValue(m_login.hid)); };
 
     UniQuery1 = make(QStringLiteral("UniQuery1"));
     UniQuery1->setFieldDefs(orderFields());
@@ -148,7 +148,7 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     UniQuery16->setBeforePost([this](Dataset &d) {
         const bool operatorProperty = m_operatorHotelId && m_login.hid == QString::number(*m_operatorHotelId);
         if (!operatorProperty)
-            d.setValue(QStringLiteral("hotel_id"), idFrom(m_login.hid));
+            d.setValue(QStringLiteral("hotel_id"), Database::idValue(m_login.hid));
         d.setValue(QStringLiteral("created"), m_clock.now());
         d.setValue(QStringLiteral("created_ip"), QStringLiteral("localhost"));
     });
@@ -157,7 +157,7 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     UniQuery5->setWriteRules({QStringLiteral("orders_service"), QStringLiteral("id"),
                               columns({"order_id", "service_id", "price", "comment"}),
                               columns({"order_id", "service_id", "price", "comment"}), false, true});
-    UniQuery5->setBeforePost([this](Dataset &d) { d.setValue(QStringLiteral("order_id"), idFrom(m_login.oid)); });
+    UniQuery5->setBeforePost([this](Dataset &d) { d.setValue(QStringLiteral("order_id"), Database::idValue(m_login.oid)); });
 
     UniQuery2 = make(QStringLiteral("UniQuery2"));
     UniQuery2->setFieldDefs(errorFields());
@@ -210,13 +210,4 @@ Dataset *TDataModule::make(const QString &name)
 Dataset *TDataModule::dataset(const QString &name) const
 {
     return m_byName.value(name);
-}
-
-QVariant TDataModule::idFrom(const QString &text) const
-{
-    if (text.isEmpty())
-        return QVariant();
-    bool ok = false;
-    const qlonglong id = text.toLongLong(&ok);
-    return ok ? QVariant(id) : QVariant(text);
 }

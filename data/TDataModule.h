@@ -49,7 +49,6 @@ public:
 
 private:
     Dataset *make(const QString &name);
-    QVariant idFrom(const QString &text) const;
 
     std::unique_ptr<Database> m_db;
     LoginState &m_login;

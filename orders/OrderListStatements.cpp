@@ -6,18 +6,6 @@
 
 namespace OrderListStatements {
 
-namespace {
-
-// The property id as a bare number; a text that is not one (no login yet) selects nothing.
-QVariant propertyId(const QString &hid)
-{
-    bool ok = false;
-    const qlonglong id = hid.toLongLong(&ok);
-    return ok ? QVariant(id) : QVariant();
-}
-
-} // namespace
-
 QString refresh(const Database &db, const QString &hid, const QDate &from, const QDate &to, const QString &text)
 {
     const QString pattern = Database::containsPattern(text);
@@ -26,7 +14,7 @@ QString refresh(const Database &db, const QString &hid, const QDate &from, const
                                     "and (orders.name like ? or orders.comment like ? or phone like ? "
                                     "or orders.invoice like ? or orders.referral_order_id like ?) "
                                     "order by orders.checkin asc"),
-                     {propertyId(hid), from, to, pattern, pattern, pattern, pattern, pattern});
+                     {Database::idValue(hid), from, to, pattern, pattern, pattern, pattern, pattern});
 }
 
 QString checkOut(const Database &db, DateWindow::CheckOut which, const QString &hid, const QDate &day)
@@ -35,13 +23,13 @@ QString checkOut(const Database &db, DateWindow::CheckOut which, const QString &
     case DateWindow::CheckOut::Yesterday:
         return db.format(QStringLiteral("SELECT * FROM orders WHERE hotel_id = ? and checkout = "
                                         "DATE_FORMAT(?,'%Y-%m-%d') order by checkin asc"),
-                         {propertyId(hid), day});
+                         {Database::idValue(hid), day});
     case DateWindow::CheckOut::Today:
         return db.format(QStringLiteral("SELECT * FROM orders WHERE hotel_id = ? and checkout = ? order by checkin asc"),
-                         {propertyId(hid), day});
+                         {Database::idValue(hid), day});
     case DateWindow::CheckOut::Tomorrow:
         return db.format(QStringLiteral("SELECT * FROM orders WHERE hotel_id = ? and checkout =  ? order by checkin asc"),
-                         {propertyId(hid), day});
+                         {Database::idValue(hid), day});
     }
     return {};
 }
@@ -57,7 +45,7 @@ QString status(const Database &db, StatusFilter filter, const QString &hid, cons
     return db.format(QStringLiteral("SELECT * FROM orders\n"
                                     "WHERE (hotel_id = ?) and (checkin >= ? and checkin <= ?)\n")
                          + condition,
-                     {propertyId(hid), from, to});
+                     {Database::idValue(hid), from, to});
 }
 
 } // namespace OrderListStatements

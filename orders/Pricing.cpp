@@ -1,33 +1,16 @@
 #include "orders/Pricing.h"
 
+#include "platform/Rounding.h"
+
 #include "data/Database.h"
 
 #include <cmath>
 
 namespace Pricing {
 
-qint64 roundHalfEven(double value)
-{
-    const double lower = std::floor(value);
-    const double diff = value - lower;
-    double rounded = lower;
-    if (diff > 0.5 || (diff == 0.5 && std::fmod(lower, 2.0) != 0.0))
-        rounded = lower + 1;
-    return qint64(rounded);
-}
-
-QVariant idValue(const QString &text)
-{
-    if (text.isEmpty())
-        return QVariant();
-    bool ok = false;
-    const qlonglong id = text.toLongLong(&ok);
-    return ok ? QVariant(id) : QVariant(text);
-}
-
 QString maxInvoiceStatement(const Database &db, const QString &hid)
 {
-    return db.format(QStringLiteral("select max(invoice) from orders where hotel_id = ?"), {idValue(hid)});
+    return db.format(QStringLiteral("select max(invoice) from orders where hotel_id = ?"), {Database::idValue(hid)});
 }
 
 int nextInvoice(const QVariant &maxInvoice)
@@ -48,7 +31,7 @@ QString roomConflictStatement(const Database &db, const QDate &checkin, const QD
     const auto day = [](const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); };
     QString sql = db.format(QStringLiteral("SELECT * FROM orders WHERE NOT (checkout < ? OR checkin > ?) and `hotel_id` "
                                            "LIKE ? and room_id = ? and status <> 'Canceled'"),
-                            {day(checkin), day(checkout), idValue(hid), roomId});
+                            {day(checkin), day(checkout), Database::idValue(hid), roomId});
     if (!orderId.isNull())
         sql += db.format(QStringLiteral(" and order_id <> ?"), {orderId});
     return sql;

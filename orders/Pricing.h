@@ -12,13 +12,6 @@ class Database;
 // conflict check and the daily-price rule.
 namespace Pricing {
 
-// A whole number, halves going to the even neighbour (45.5 -> 46, 44.5 -> 44).
-qint64 roundHalfEven(double value);
-
-// The id as the statement literal of its column: digits for a number, an escaped text otherwise,
-// NULL when empty.
-QVariant idValue(const QString &text);
-
 // Invoice numbers count per property: one more than the largest saved one, 1 for the first.
 QString maxInvoiceStatement(const Database &db, const QString &hid);
 int nextInvoice(const QVariant &maxInvoice);

@@ -10,6 +10,7 @@
 #include "orders/TOrderInfoBoxes.h"
 #include "orders/TOrderInfoRules.h"
 #include "orders/TOrderInfoServices.h"
+#include "platform/BackgroundDrag.h"
 #include "platform/Config.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
@@ -28,12 +29,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStringListModel>
 #include <QTableView>
 #include <QUrl>
-#include <QWindow>
 
 namespace {
 
@@ -81,6 +80,7 @@ TOrderInfo::TOrderInfo(AppContext &ctx, OrderCommands &commands, QWidget *mainWi
 {
     m_mailing = m_noMailing.get();
     setObjectName(QStringLiteral("TOrderInfo"));
+    new BackgroundDrag(this);
     setWindowTitle(tr("ORDER INFO"));
     setAccessibleName(tr("ORDER INFO"));
     setFont(openSans(13));
@@ -661,36 +661,9 @@ void TOrderInfo::reloadServices()
         }
         else if (!m_ctx.login.oid.isEmpty())
             services.openWith(m_ctx.data.db().format(QStringLiteral("select * from orders_service where order_id = ?"),
-                                                     {Pricing::idValue(m_ctx.login.oid)}));
+                                                     {Database::idValue(m_ctx.login.oid)}));
     } catch (const VelmorError &) {
     }
-}
-
-void TOrderInfo::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    // The borderless window moves by its background, like a title bar.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-}
-
-void TOrderInfo::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
-    else
-        QWidget::mouseMoveEvent(event);
-}
-
-void TOrderInfo::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_dragging = false;
-    QWidget::mouseReleaseEvent(event);
 }
 
 // ---- actions ------------------------------------------------------------------------------

@@ -49,9 +49,6 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     enum class Kind { Line, Combo, Ranking, Room, Date, Memo };
@@ -123,6 +120,4 @@ private:
     QLineEdit *m_payed = nullptr;
     ServicesGrid *m_services = nullptr;
 
-    bool m_dragging = false;
-    QPoint m_dragOffset;
 };

@@ -20,7 +20,10 @@ cmake -S "$top" -B "$build" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 cd "$build"
-exec dbus-run-session -- bash -c '
+# The keyring lives in a folder of the run's own, never in the user's real one.
+keyring_home=$(mktemp -d)
+trap 'rm -rf "$keyring_home"' EXIT
+XDG_DATA_HOME="$keyring_home" dbus-run-session -- bash -c '
   printf %s velmor-test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   ctest --output-on-failure -j "$(nproc)"
 '

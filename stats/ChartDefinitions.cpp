@@ -67,13 +67,6 @@ QList<ChartDefinition> charts()
 const QLatin1String kExcluded(
     " and orders.status <> 'Declined' and orders.status <> 'No_show' and orders.status <> 'Canceled'");
 
-QVariant propertyId(const QString &hid)
-{
-    bool ok = false;
-    const qlonglong id = hid.trimmed().toLongLong(&ok);
-    return ok ? QVariant(id) : QVariant();   // NULL matches no property
-}
-
 // `shape` with {excluded} written out and every other {name} turned into a placeholder, so that
 // Database::format makes each value's literal.
 QString formatShape(const Database &db, QString shape, const QHash<QString, QVariant> &values)
@@ -118,7 +111,7 @@ QString chartStatement(const Database &db, const ChartDefinition &chart, const Q
                        const QDate &to, int rooms)
 {
     return formatShape(db, QString::fromLatin1(chart.shape),
-                       {{QStringLiteral("hid"), propertyId(hid)},
+                       {{QStringLiteral("hid"), Database::idValue(hid)},
                         {QStringLiteral("from"), from},
                         {QStringLiteral("to"), to},
                         {QStringLiteral("rooms"), rooms}});
@@ -126,5 +119,5 @@ QString chartStatement(const Database &db, const ChartDefinition &chart, const Q
 
 QString roomCountStatement(const Database &db, const QString &hid)
 {
-    return db.format(QStringLiteral("SELECT * from room where hotel_id = ?"), {propertyId(hid)});
+    return db.format(QStringLiteral("SELECT * from room where hotel_id = ?"), {Database::idValue(hid)});
 }

@@ -2,6 +2,7 @@
 
 #include "orders/OrderGridView.h"
 #include "orders/Pricing.h"
+#include "platform/Rounding.h"
 #include "orders/TOrderInfoServices.h"
 #include "platform/PictureButton.h"
 
@@ -333,7 +334,7 @@ private Q_SLOTS:
     {
         QFETCH(double, value);
         QFETCH(qint64, rounded);
-        QCOMPARE(Pricing::roundHalfEven(value), rounded);
+        QCOMPARE(roundHalfEven(value), rounded);
     }
 
     void theRoomConflictWarns_data()

@@ -1,40 +1,20 @@
 #pragma once
 
-#include "app/TMainForm.h"
-#include "data/TDataModule.h"
-#include "platform/Clock.h"
-#include "platform/Config.h"
-#include "platform/CredentialStore.h"
-#include "platform/SettingsKey.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ScriptedApp.h"
 #include "tests/support/TestDatabase.h"
 
-#include <QTemporaryDir>
+// Holds the fresh database, so that it exists before the application that works on it.
+struct TestDatabaseHolder
+{
+    TestDatabase db;
+};
 
-#include <functional>
-#include <memory>
-
-struct AppContext;
-
-// The main window and the data module on a fresh test database, every seam scripted: a fixed
-// clock, recorded dialogs and desktop, a settings key in a temporary folder and an in-memory
-// credential store. `configure` may change the configuration before the window is made.
-class TestApp
+// The scripted application on a fresh test database, on a fixed day (at noon).
+class TestApp : public TestDatabaseHolder, public ScriptedApp
 {
 public:
-    explicit TestApp(const QDate &today = QDate(2015, 8, 10), const std::function<void(Config &)> &configure = {});
-    ~TestApp();
-
-    AppContext &ctx() { return window->context(); }
-
-    TestDatabase db;
-    Config config;
-    FixedClock clock;
-    ScriptedDialogs dialogs;
-    RecordingDesktop desktop;
-    QTemporaryDir dir;
-    std::unique_ptr<QSettingsKey> key;
-    MemoryCredentialStore credentials;
-    std::unique_ptr<TMainForm> window;
-    std::unique_ptr<TDataModule> data;
+    explicit TestApp(const QDate &today = QDate(2015, 8, 10), const std::function<void(Config &)> &configure = {})
+        : ScriptedApp(db.settings(), QDateTime(today, QTime(12, 0)), configure)
+    {
+    }
 };
