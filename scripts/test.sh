@@ -13,7 +13,7 @@ options=(-DCMAKE_BUILD_TYPE=Debug)
 if [ "${1:-}" = "--sanitize" ]; then
   build="$top/build-asan"
   options=(-DCMAKE_BUILD_TYPE=Debug -DVELMOR_SANITIZE=ON)
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 cmake -S "$top" -B "$build" -G Ninja "${options[@]}" >/dev/null
