@@ -263,26 +263,24 @@ void TMainForm::attachDataModule(TDataModule &data)
     m_context = std::make_unique<AppContext>(AppContext{m_services.config, m_services.clock, m_services.dialogs,
                                                         m_services.desktop, *m_http, *m_errors, data, m_login,
                                                         m_referrals, m_events});
-    new SettingsPages(*m_context, page(SettingsPage));
-
-    // The order commands on the toolbar band, and the order editor, hidden until an order opens.
-    auto *orderCommands = new OrderCommands(*m_context, this);
-    orderCommands->createTiles(m_toolbar);
-    auto *orderEditor = new TOrderInfo(*m_context, *orderCommands, this);
-    connect(orderCommands, &OrderCommands::editorRequested, orderEditor, &TOrderInfo::showEditor);
-
     m_errors->attach({data, m_login, m_services.clock, [this] { return m_email->text(); },
                       [this] { return ErrorCapture::secretsOf(m_services.config) << m_password->text(); }});
-
-    m_orderList = new OrderList(*m_context, m_toolbar, this);
-    m_orderList->setAfterRefresh([this] { runCalendarFillIfActive(); });
-    m_orderGrid = new OrderGridView(*m_context, page(OrdersPage));
-    connect(m_orderGrid, &OrderGridView::openOrderRequested, orderEditor, &TOrderInfo::showEditor);
 
     m_loginFlow = new Login(*m_context, m_services.settingsKey, m_services.credentials, *m_errors,
                             {m_email, m_password, m_remember, findChild<QAbstractButton *>(QStringLiteral("LoginButton")),
                              findChild<PictureButton *>(QStringLiteral("JoinUsLink"))},
                             {[this] { showLoggedInLook(); }, [this] { clickByName(QStringLiteral("cxButton13")); }}, this);
+
+    // The order list with its toolbar, the order commands, and the order editor, hidden until an
+    // order opens.
+    m_orderList = new OrderList(*m_context, m_toolbar, this);
+    m_orderList->setAfterRefresh([this] { runCalendarFillIfActive(); });
+    m_orderGrid = new OrderGridView(*m_context, page(OrdersPage));
+    auto *orderCommands = new OrderCommands(*m_context, this);
+    orderCommands->createTiles(m_toolbar);
+    auto *orderEditor = new TOrderInfo(*m_context, *orderCommands, this);
+    connect(orderCommands, &OrderCommands::editorRequested, orderEditor, &TOrderInfo::showEditor);
+    connect(m_orderGrid, &OrderGridView::openOrderRequested, orderEditor, &TOrderInfo::showEditor);
 
     auto fillPage = [this](Page index, QWidget *content) {
         auto *layout = new QVBoxLayout(page(index));
@@ -293,6 +291,7 @@ void TMainForm::attachDataModule(TDataModule &data)
     fillPage(AvailabilityPage, calendar);
     setCalendarFill([calendar] { calendar->fill(); });
     fillPage(ChartsPage, new StatisticsPage(*m_context, m_from, m_to, page(ChartsPage)));
+    new SettingsPages(*m_context, page(SettingsPage));
 }
 
 AppContext &TMainForm::context()
