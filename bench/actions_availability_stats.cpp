@@ -6,7 +6,6 @@
 #include "stats/StatisticsPage.h"
 
 #include <QAbstractButton>
-#include <QDateEdit>
 #include <QRegularExpression>
 #include <QStackedWidget>
 
@@ -14,8 +13,7 @@ namespace {
 
 void setWindow(BenchContext &c, const QDate &from, const QDate &to)
 {
-    c.window->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"))->setDate(from);
-    c.window->findChild<QDateEdit *>(QStringLiteral("DateTimePicker2"))->setDate(to);
+    c.setDateWindow(from, to);
 }
 
 QDate monthStart(const BenchContext &c)

@@ -8,7 +8,6 @@
 #include "orders/OrderList.h"
 #include "platform/FlatButton.h"
 
-#include <QDateEdit>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QLineEdit>
@@ -87,8 +86,7 @@ BenchRegistration search({
     [](BenchContext &c) {
         c.enterProperty();
         OrderList *list = c.window->orderList();
-        list->fromPicker()->setDate(c.env.today.addDays(-400));
-        list->toPicker()->setDate(c.env.today.addDays(400));
+        c.setDateWindow(c.env.today.addDays(-400), c.env.today.addDays(400));
         list->searchBox()->setText(QStringLiteral("12"));
     },
     [](BenchContext &c) {

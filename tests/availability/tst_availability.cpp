@@ -7,7 +7,6 @@
 #include "tests/support/TestApp.h"
 
 #include <QAbstractButton>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QStackedWidget>
 #include <QTableView>
@@ -31,8 +30,7 @@ class tst_Availability : public QObject
 
     void setWindow(const QDate &from, const QDate &to)
     {
-        m_app->window->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"))->setDate(from);
-        m_app->window->findChild<QDateEdit *>(QStringLiteral("DateTimePicker2"))->setDate(to);
+        m_app->setDateWindow(from, to);
     }
     const CalendarContent &fill(const QDate &from, const QDate &to)
     {

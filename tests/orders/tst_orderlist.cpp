@@ -41,8 +41,7 @@ class tst_OrderList : public QObject
     }
     static void setWindow(TestApp &app, const QDate &from, const QDate &to)
     {
-        app.window->orderList()->fromPicker()->setDate(from);
-        app.window->orderList()->toPicker()->setDate(to);
+        app.setDateWindow(from, to);
     }
     static QStringList names(TestApp &app)
     {

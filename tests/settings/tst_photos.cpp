@@ -72,6 +72,16 @@ public:
         return lines;
     }
     QString file(const QString &path) const { return home.filePath(path); }
+    // The configuration of the program's FTP account on this server.
+    std::function<void(Config &)> account(const QString &password = QStringLiteral("ftp-test-password")) const
+    {
+        return [port = port, password](Config &c) {
+            c.photos.ftpHost = QStringLiteral("127.0.0.1");
+            c.photos.ftpPort = port;
+            c.photos.ftpUser = QStringLiteral("photos");
+            c.photos.ftpPassword = password;
+        };
+    }
 
     QTemporaryDir home;
     QProcess process;
@@ -148,12 +158,7 @@ private Q_SLOTS:
     {
         FtpServer ftp;
         QVERIFY(ftp.port > 0);
-        TestApp app(QDate(2015, 8, 10), [&](Config &c) {
-            c.photos.ftpHost = QStringLiteral("127.0.0.1");
-            c.photos.ftpPort = ftp.port;
-            c.photos.ftpUser = QStringLiteral("photos");
-            c.photos.ftpPassword = QStringLiteral("ftp-test-password");
-        });
+        TestApp app(QDate(2015, 8, 10), ftp.account());
         Fixtures::addHotel(app.db.admin(), {42, QStringLiteral("Guest house")});
         SettingsPages *settings = loginForSettings(app, 42, false, false, PhotoStorage::typeFolder(QStringLiteral("Guest house")));
         PhotosPage *photos = settings->photos();
@@ -200,12 +205,7 @@ private Q_SLOTS:
     {
         FtpServer ftp;
         QVERIFY(ftp.port > 0);
-        TestApp app(QDate(2015, 8, 10), [&](Config &c) {
-            c.photos.ftpHost = QStringLiteral("127.0.0.1");
-            c.photos.ftpPort = ftp.port;
-            c.photos.ftpUser = QStringLiteral("photos");
-            c.photos.ftpPassword = QStringLiteral("wrong-password");
-        });
+        TestApp app(QDate(2015, 8, 10), ftp.account(QStringLiteral("wrong-password")));
         Fixtures::addHotel(app.db.admin(), {42});
         PhotosPage *photos = loginForSettings(app, 42, false, false)->photos();
         QTemporaryDir picked;

@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QChartView>
-#include <QDateEdit>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QStackedBarSeries>
@@ -30,8 +29,7 @@ class tst_Stats : public QObject
     Database &db() { return m_app->db.admin(); }
     void setWindow(const QDate &from, const QDate &to)
     {
-        m_app->window->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"))->setDate(from);
-        m_app->window->findChild<QDateEdit *>(QStringLiteral("DateTimePicker2"))->setDate(to);
+        m_app->setDateWindow(from, to);
     }
     void press(const char *button)
     {

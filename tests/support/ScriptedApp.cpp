@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedApp.h"
 
+#include <QDateEdit>
+
 ScriptedApp::ScriptedApp(const ConnectionSettings &database, const QDateTime &now,
                          const std::function<void(Config &)> &configure)
     : clock(now)
@@ -16,4 +18,10 @@ ScriptedApp::~ScriptedApp()
 {
     window.reset();
     data.reset();
+}
+
+void ScriptedApp::setDateWindow(const QDate &from, const QDate &to)
+{
+    window->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"))->setDate(from);
+    window->findChild<QDateEdit *>(QStringLiteral("DateTimePicker2"))->setDate(to);
 }

@@ -25,6 +25,8 @@ public:
     virtual ~ScriptedApp();
 
     AppContext &ctx() { return window->context(); }
+    // Sets the "From:" and "To:" pickers, as a user does by hand (nothing is refreshed).
+    void setDateWindow(const QDate &from, const QDate &to);
 
     Config config;
     FixedClock clock;
