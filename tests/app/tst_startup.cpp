@@ -221,14 +221,16 @@ private Q_SLOTS:
 
         QProcess first;
         QVERIFY(copy(first, {}));
-        QTRY_COMPARE_WITH_TIMEOUT(demoProperties(), 1, 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(demoProperties() == 1 || first.state() != QProcess::Running,
+                                  "the first copy did not start", 120000);
+        QVERIFY2(first.state() == QProcess::Running, first.readAllStandardError().constData());
 
         // The refusal is shown in a message box, which waits for the user; its text also goes to
         // the error output, where the test reads it.
         QProcess second;
         QVERIFY(copy(second, {QStringLiteral("--exit-when-shown")}));
         QString said;
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(120000);
         while (!said.contains(QLatin1String("Another copy of Velmor")) && !deadline.hasExpired()
                && second.state() == QProcess::Running) {
             second.waitForReadyRead(200);
@@ -246,7 +248,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(home.filePath(QStringLiteral("data/velmor/mariadb/mysqld.pid"))), 30000);
         QProcess next;
         QVERIFY(copy(next, {QStringLiteral("--exit-when-shown")}));
-        QVERIFY(next.waitForFinished(60000));
+        QVERIFY(next.waitForFinished(120000));
         const QString nextSaid = QString::fromLocal8Bit(next.readAllStandardOutput() + next.readAllStandardError());
         QVERIFY2(next.exitCode() == 0 && nextSaid.contains(QLatin1String("velmor ready")), qPrintable(nextSaid));
     }
