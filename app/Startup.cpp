@@ -75,7 +75,7 @@ int runVelmor(const StartupOptions &options)
 
     Config config;
     try {
-        config = Config::load(Config::resolvePath(options.arguments));
+        config = Config::fromArguments(options.arguments);
     } catch (const VelmorError &e) {
         tell(dialogs, e.message());
         return 1;
