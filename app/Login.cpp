@@ -13,7 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
 #include "platform/HttpClient.h"
-#include "platform/PictureButton.h"
+#include "ui/PictureButton.h"
 #include "platform/SettingsKey.h"
 #include "platform/VelmorError.h"
 

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SettingsKey.h"
 #include "platform/VelmorError.h"
+#include "ui/WidgetDialogs.h"
 
 #include <QApplication>
 

@@ -8,18 +8,19 @@
 #include "orders/OrderCommands.h"
 #include "orders/OrderGridView.h"
 #include "orders/OrderList.h"
+#include "orders/OrderTiles.h"
 #include "orders/TOrderInfo.h"
-#include "platform/BackgroundDrag.h"
+#include "ui/BackgroundDrag.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/CredentialStore.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
-#include "platform/FlatButton.h"
-#include "platform/Fonts.h"
+#include "ui/FlatButton.h"
+#include "ui/Fonts.h"
 #include "platform/HttpClient.h"
-#include "platform/PictureButton.h"
+#include "ui/PictureButton.h"
 #include "platform/SettingsKey.h"
 #include "settings/SettingsPages.h"
 #include "stats/StatisticsPage.h"
@@ -263,12 +264,12 @@ void TMainForm::readRememberedCredentials()
     }
 }
 
-void TMainForm::attachDataModule(TDataModule &data)
+void TMainForm::attachDataModule(TDataModule &module)
 {
     m_context = std::make_unique<AppContext>(AppContext{m_services.config, m_services.clock, m_services.dialogs,
-                                                        m_services.desktop, *m_http, *m_errors, data, m_login,
+                                                        m_services.desktop, *m_http, *m_errors, module, m_login,
                                                         m_referrals, m_events});
-    m_errors->attach({data, m_login, m_services.clock, [this] { return m_email->text(); },
+    m_errors->attach({module, m_login, m_services.clock, [this] { return m_email->text(); },
                       [this] { return ErrorCapture::secretsOf(m_services.config) << m_password->text(); }});
 
     m_loginFlow = new Login(*m_context, m_services.settingsKey, m_services.credentials, *m_errors,
@@ -282,7 +283,7 @@ void TMainForm::attachDataModule(TDataModule &data)
     m_orderList->setAfterRefresh([this] { runCalendarFillIfActive(); });
     m_orderGrid = new OrderGridView(*m_context, page(OrdersPage));
     auto *orderCommands = new OrderCommands(*m_context, this);
-    orderCommands->createTiles(m_toolbar);
+    new OrderTiles(*orderCommands, *m_errors, m_toolbar);
     auto *orderEditor = new TOrderInfo(*m_context, *orderCommands, this);
     connect(orderCommands, &OrderCommands::editorRequested, orderEditor, &TOrderInfo::showEditor);
     connect(m_orderGrid, &OrderGridView::openOrderRequested, orderEditor, &TOrderInfo::showEditor);

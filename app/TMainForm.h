@@ -52,7 +52,7 @@ public:
     ~TMainForm() override;
 
     // Builds the pages that work on the data module (start-up step 9 follows it).
-    void attachDataModule(TDataModule &data);
+    void attachDataModule(TDataModule &module);
 
     LoginState &login() { return m_login; }
     AppContext &context();

@@ -8,7 +8,7 @@
 #include "data/AppContext.h"
 #include "data/LoginState.h"
 #include "platform/Clock.h"
-#include "platform/Fonts.h"
+#include "ui/Fonts.h"
 
 #include <QDateEdit>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "availability/CalendarHeading.h"
 
 #include "availability/CalendarRules.h"
-#include "platform/FlatButton.h"
+#include "ui/Colors.h"
 
 #include <QPainter>
 

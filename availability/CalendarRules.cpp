@@ -1,6 +1,6 @@
 #include "availability/CalendarRules.h"
 
-#include "platform/FlatButton.h"
+#include "ui/Colors.h"
 #include "platform/Rounding.h"
 
 #include <cmath>

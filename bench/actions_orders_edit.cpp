@@ -6,7 +6,7 @@
 #include "data/Dataset.h"
 #include "data/TDataModule.h"
 #include "orders/TOrderInfo.h"
-#include "platform/FlatButton.h"
+#include "ui/FlatButton.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "data/Dataset.h"
 #include "data/TDataModule.h"
 #include "orders/OrderList.h"
-#include "platform/FlatButton.h"
+#include "ui/FlatButton.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>

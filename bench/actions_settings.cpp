@@ -2,7 +2,7 @@
 #include "bench/BenchHarness.h"
 
 #include "data/AppContext.h"
-#include "platform/FlatButton.h"
+#include "ui/FlatButton.h"
 #include "settings/PhotosPage.h"
 #include "settings/SettingsPages.h"
 

@@ -1,16 +1,31 @@
-# Shared compile settings: warnings and the optional sanitizers, applied per target.
+# Shared compile settings, applied per target through velmor_options: warnings, the Qt
+# definitions every target of ours builds with, and the optional sanitizers.
 add_library(velmor_options INTERFACE)
 # GCC 12 reports members left out of a designated initializer as missing; they take their defaults.
-target_compile_options(velmor_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+target_compile_options(velmor_options INTERFACE
+  -Wall -Wextra -Wshadow -Wold-style-cast -Woverloaded-virtual -Wno-missing-field-initializers)
+if(VELMOR_WERROR)
+  target_compile_options(velmor_options INTERFACE -Werror)
+endif()
+# Texts reach QString only through QStringLiteral, QLatin1String, tr() or an explicit
+# conversion; `signals`, `slots` and `emit` are spelt Q_SIGNALS, Q_SLOTS and Q_EMIT.
+target_compile_definitions(velmor_options INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS)
 if(VELMOR_SANITIZE)
   target_compile_options(velmor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(velmor_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# velmor_library(name SOURCES ... DEPENDS ...)
+include(${CMAKE_CURRENT_LIST_DIR}/VelmorCoreCheck.cmake)
+
+# velmor_library(name [CORE] SOURCES ... DEPENDS ...)
+# CORE: a library of plain logic that must not link Qt Widgets, checked at the end of the
+# configure step (velmor_check_core_libraries).
 function(velmor_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC velmor_options ${ARG_DEPENDS})
+  if(ARG_CORE)
+    velmor_mark_core(${name})
+  endif()
 endfunction()

@@ -1,6 +1,6 @@
 #include "orders/OrderCellPainters.h"
 
-#include "platform/FlatButton.h"
+#include "ui/Colors.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -5,18 +5,8 @@
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
 #include "orders/Pricing.h"
-#include "platform/ErrorSink.h"
-#include "platform/FlatButton.h"
-#include "platform/Fonts.h"
-
-#include <QIcon>
 
 namespace {
-
-constexpr int kTileSize = 91;
-constexpr int kFirstTileLeft = 570;
-constexpr int kTileGap = 5;
-constexpr int kBandHeight = 176;
 
 // Columns of the focused order that COPY carries over, as text.
 const char *const kGuestColumns[] = {"referral", "referral_order_id", "name", "address", "phone", "email", "comment"};
@@ -31,37 +21,6 @@ OrderCommands::OrderCommands(AppContext &ctx, QObject *parent) : QObject(parent)
 Dataset &OrderCommands::orders() const
 {
     return *m_ctx.data.UniQuery1;
-}
-
-void OrderCommands::createTiles(QWidget *band)
-{
-    struct Tile { const char *name; const char *caption; const char *picture; QColor idle; };
-    const Tile tiles[] = {{"cxButton65", "ADD", "order-add", Colors::darkTeal},
-                          {"cxButton66", "COPY", "order-copy", Colors::darkTeal},
-                          {"cxButton67", "REMOVE", "order-remove", Colors::darkTeal},
-                          {"cxButton68", "SAVE", "order-save", Colors::orange}};
-    int left = kFirstTileLeft;
-    for (const Tile &t : tiles) {
-        auto *tile = new FlatButton(tr(t.caption), band);
-        tile->setObjectName(QLatin1String(t.name));
-        tile->setGeometry(left, (kBandHeight - kTileSize) / 2, kTileSize, kTileSize);
-        tile->setFont(openSans(19, true));
-        tile->setIdleColor(t.idle);
-        tile->setHotColor(Colors::darkTeal);
-        // Large enough that the caption goes below the picture on every tile.
-        tile->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(t.picture))));
-        tile->setIconSize(QSize(42, 42));
-        left += kTileSize + kTileGap;
-    }
-    ErrorSink &errors = m_ctx.errors;
-    connectGuarded(errors, band->findChild<FlatButton *>(QStringLiteral("cxButton65")), &QPushButton::clicked, this,
-                   [this] { add(); });
-    connectGuarded(errors, band->findChild<FlatButton *>(QStringLiteral("cxButton66")), &QPushButton::clicked, this,
-                   [this] { copy(); });
-    connectGuarded(errors, band->findChild<FlatButton *>(QStringLiteral("cxButton67")), &QPushButton::clicked, this,
-                   [this] { remove(); });
-    connect(band->findChild<FlatButton *>(QStringLiteral("cxButton68")), &QPushButton::clicked, this,
-            [this] { save(); });
 }
 
 int OrderCommands::nextInvoiceNumber()

@@ -5,20 +5,14 @@
 
 struct AppContext;
 class Dataset;
-class FlatButton;
-class QWidget;
 
-// The order list's commands: ADD, COPY, REMOVE and SAVE, with their tiles on the toolbar band.
-// SAVE is also the save step of the order editor and of the mailings.
+// The order list's commands: ADD, COPY, REMOVE and SAVE (their tiles are OrderTiles). SAVE is
+// also the save step of the order editor and of the mailings.
 class OrderCommands : public QObject
 {
     Q_OBJECT
 public:
     explicit OrderCommands(AppContext &ctx, QObject *parent = nullptr);
-
-    // The four tiles "ADD" cxButton65, "COPY" cxButton66, "REMOVE" cxButton67 and "SAVE"
-    // cxButton68, placed on `band` from x = 570; their errors go to the application-wide handler.
-    void createTiles(QWidget *band);
 
     // One more than the largest invoice number of the property's saved orders (1 for none).
     int nextInvoiceNumber();

@@ -1,8 +1,8 @@
 #include "orders/OrderGridModel.h"
 
 #include "data/Dataset.h"
-#include "platform/FlatButton.h"
-#include "platform/Fonts.h"
+#include "ui/Colors.h"
+#include "ui/Fonts.h"
 
 #include <QApplication>
 #include <QDate>

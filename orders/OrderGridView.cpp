@@ -5,8 +5,8 @@
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
 #include "platform/ErrorSink.h"
-#include "platform/FlatButton.h"
-#include "platform/Fonts.h"
+#include "ui/Colors.h"
+#include "ui/Fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

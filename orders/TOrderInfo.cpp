@@ -10,14 +10,14 @@
 #include "orders/TOrderInfoBoxes.h"
 #include "orders/TOrderInfoRules.h"
 #include "orders/TOrderInfoServices.h"
-#include "platform/BackgroundDrag.h"
+#include "ui/BackgroundDrag.h"
 #include "platform/Config.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
-#include "platform/FlatButton.h"
-#include "platform/Fonts.h"
-#include "platform/PictureButton.h"
+#include "ui/FlatButton.h"
+#include "ui/Fonts.h"
+#include "ui/PictureButton.h"
 #include "platform/VelmorError.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "data/Dataset.h"
 #include "orders/TOrderInfoBoxes.h"
 #include "platform/ErrorSink.h"
-#include "platform/FlatButton.h"
+#include "ui/Colors.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QWidget;
-
 // Every message box, question and file dialog of the program goes through this interface,
 // so that tests can answer for the user.
 class Dialogs
@@ -20,13 +18,4 @@ public:
     // A file-open dialog; an empty result means the user cancelled. `filter` uses Qt's
     // "Name (*.ext);;Other (*.x)" form.
     virtual QString openFile(const QString &title, const QString &filter) = 0;
-};
-
-// The production dialogs: QMessageBox and QFileDialog, parented to the active window.
-class WidgetDialogs final : public Dialogs
-{
-public:
-    void message(const QString &text, Icon icon) override;
-    bool ask(const QString &text, Icon icon) override;
-    QString openFile(const QString &title, const QString &filter) override;
 };

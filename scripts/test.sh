@@ -9,10 +9,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 
 build="$top/build-test"
-options=(-DCMAKE_BUILD_TYPE=Debug)
+options=(-DCMAKE_BUILD_TYPE=Debug -DVELMOR_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build="$top/build-asan"
-  options=(-DCMAKE_BUILD_TYPE=Debug -DVELMOR_SANITIZE=ON)
+  options=(-DCMAKE_BUILD_TYPE=Debug -DVELMOR_WERROR=ON -DVELMOR_SANITIZE=ON)
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi

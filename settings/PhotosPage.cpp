@@ -5,7 +5,7 @@
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
-#include "platform/FlatButton.h"
+#include "ui/FlatButton.h"
 #include "platform/FtpTransport.h"
 #include "platform/HttpClient.h"
 #include "settings/PhotoStorage.h"

@@ -3,8 +3,8 @@
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "platform/ErrorSink.h"
-#include "platform/Fonts.h"
-#include "platform/PictureButton.h"
+#include "ui/Fonts.h"
+#include "ui/PictureButton.h"
 #include "settings/DatasetGrid.h"
 
 #include "settings/FieldBinding.h"

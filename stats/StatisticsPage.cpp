@@ -4,8 +4,8 @@
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
 #include "platform/ErrorSink.h"
-#include "platform/FlatButton.h"
-#include "platform/Fonts.h"
+#include "ui/FlatButton.h"
+#include "ui/Fonts.h"
 #include "stats/BarMarks.h"
 #include "stats/ChartLook.h"
 #include "stats/GanttSeries.h"
@@ -111,16 +111,16 @@ StatisticsPage::StatisticsPage(AppContext &ctx, const QDateEdit *from, const QDa
 
 void StatisticsPage::draw(const ChartDefinition &chart)
 {
-    TDataModule &data = m_ctx.data;
-    Dataset &rows = *data.dataset(QLatin1String(chart.dataset));
+    TDataModule &module = m_ctx.data;
+    Dataset &rows = *module.dataset(QLatin1String(chart.dataset));
     const QString &hid = m_ctx.login.hid;
     rows.close();
     int rooms = 0;
     if (chart.countsRooms) {
-        data.qTemp1->openWith(roomCountStatement(data.db(), hid));
-        rooms = data.qTemp1->recordCount();
+        module.qTemp1->openWith(roomCountStatement(module.db(), hid));
+        rooms = module.qTemp1->recordCount();
     }
-    rows.openWith(chartStatement(data.db(), chart, hid, m_from->date(), m_to->date(), rooms));
+    rows.openWith(chartStatement(module.db(), chart, hid, m_from->date(), m_to->date(), rooms));
 
     const QString name = QLatin1String(chart.series);
     const QList<ChartPoint> points = chartPoints(chart, rows);

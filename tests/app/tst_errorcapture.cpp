@@ -4,13 +4,15 @@
 #include "data/EmbeddedServer.h"
 #include "data/Schema.h"
 #include "data/TDataModule.h"
-#include "platform/FlatButton.h"
+#include "ui/FlatButton.h"
 #include "platform/VelmorError.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
 
 #include <QLineEdit>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 // The application-wide error handler: the `errors` row it writes, the message it shows, the
 // secrets it keeps out of both, and the rows it holds while the database is down.
@@ -31,7 +33,7 @@ private Q_SLOTS:
     {
         TestApp app;
         failingButton(app, QStringLiteral("Disk full"))->click();
-        QCOMPARE(app.dialogs.messages, QStringList{"Disk full"});
+        QCOMPARE(app.dialogs.messages, QStringList{u"Disk full"_s});
         QCOMPARE(app.dialogs.icons, QList<Dialogs::Icon>{Dialogs::Icon::None});
         const ResultSet row = app.db.admin().query(QStringLiteral("select * from errors"));
         QCOMPARE(row.size(), 1);
@@ -72,22 +74,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
         QTest::newRow("one-character password")
-            << "anna@hotel.test" << "1" << "" << "Update failed. Found 1 records" << "Update failed. Found 1 records";
+            << u"anna@hotel.test"_s << u"1"_s << u""_s << u"Update failed. Found 1 records"_s << u"Update failed. Found 1 records"_s;
         QTest::newRow("database password equal to its name")
-            << "anna@hotel.test" << "x" << "velmor" << "Table 'velmor.orders' doesn't exist"
-            << "Table 'velmor.orders' doesn't exist";
+            << u"anna@hotel.test"_s << u"x"_s << u"velmor"_s << u"Table 'velmor.orders' doesn't exist"_s
+            << u"Table 'velmor.orders' doesn't exist"_s;
         QTest::newRow("password equal to the e-mail")
-            << "anna@hotel.test" << "anna@hotel.test" << "" << "No mail account for anna@hotel.test"
-            << "No mail account for anna@hotel.test";
+            << u"anna@hotel.test"_s << u"anna@hotel.test"_s << u""_s << u"No mail account for anna@hotel.test"_s
+            << u"No mail account for anna@hotel.test"_s;
         QTest::newRow("quoted back from a statement")
-            << "anna@hotel.test" << "typed-pass" << "db-pass"
-            << "syntax to use near 'and password = 'typed-pass'' at line 1"
-            << "syntax to use near 'and password = '*****'' at line 1";
+            << u"anna@hotel.test"_s << u"typed-pass"_s << u"db-pass"_s
+            << u"syntax to use near 'and password = 'typed-pass'' at line 1"_s
+            << u"syntax to use near 'and password = '*****'' at line 1"_s;
         QTest::newRow("escaped as the statement wrote it")
-            << "anna@hotel.test" << "it's" << "" << "near '= 'it\\'s' limit' at line 1" << "near '= '*****' limit' at line 1";
+            << u"anna@hotel.test"_s << u"it's"_s << u""_s << u"near '= 'it\\'s' limit' at line 1"_s << u"near '= '*****' limit' at line 1"_s;
         QTest::newRow("configured secret as a value")
-            << "anna@hotel.test" << "x" << "db-pass" << "Duplicate entry 'db-pass' for key 'email'"
-            << "Duplicate entry '*****' for key 'email'";
+            << u"anna@hotel.test"_s << u"x"_s << u"db-pass"_s << u"Duplicate entry 'db-pass' for key 'email'"_s
+            << u"Duplicate entry '*****' for key 'email'"_s;
     }
     void secretsAreBlottedOutOnlyWhereTheyStand()
     {
@@ -162,7 +164,7 @@ private Q_SLOTS:
         server.stop();
         errors.report(QStringLiteral("FlatButton"), QStringLiteral("first"));
         errors.report(QStringLiteral("QLineEdit"), QStringLiteral("second"));
-        QCOMPARE(dialogs.messages, (QStringList{"first", "second"}));
+        QCOMPARE(dialogs.messages, (QStringList{u"first"_s, u"second"_s}));
         QCOMPARE(window->errorCapture().heldRows(), 2);
 
         server.start();

@@ -4,8 +4,8 @@
 #include "data/Dataset.h"
 #include "data/SessionEvents.h"
 #include "orders/OrderList.h"
-#include "platform/FlatButton.h"
-#include "platform/PictureButton.h"
+#include "ui/FlatButton.h"
+#include "ui/PictureButton.h"
 #include "platform/VelmorError.h"
 #include "settings/GridPage.h"
 #include "settings/PhotosPage.h"
@@ -25,6 +25,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -145,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(data.UniQuery20->state(), Dataset::State::Browse);
         QStringList referrals = a->window->referrals().stringList();
         referrals.sort();
-        QCOMPARE(referrals, (QStringList{"", "Booking"}));
+        QCOMPARE(referrals, (QStringList{u""_s, u"Booking"_s}));
 
         // TODAY ends it: today's arrivals of the property.
         QCOMPARE(a->window->orderList()->fromPicker()->date(), QDate(2015, 8, 10));
@@ -230,7 +232,7 @@ private Q_SLOTS:
         typeLogin(*a, QStringLiteral("anna@hotel.test"), QStringLiteral("secret2"), true);
         clickLogin(*a);
         QCOMPARE(a->dialogs.messages,
-                 QStringList{"Entered email or password is not correct! If you are new partner please join us"});
+                 QStringList{u"Entered email or password is not correct! If you are new partner please join us"_s});
         QCOMPARE(a->window->login().hid, QStringLiteral("0"));
         QVERIFY(!a->window->login().loggedIn);
         QCOMPARE(a->window->activePage(), int(TMainForm::LoginPage));
@@ -245,11 +247,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("loggedIn");
-        QTest::newRow("quote and backslash, exact") << "q@test" << "it's \\ mine" << true;
-        QTest::newRow("backslash doubled") << "q@test" << "it's \\\\ mine" << false;
-        QTest::newRow("quote doubled") << "q@test" << "it''s \\ mine" << false;
-        QTest::newRow("always-true password") << "q@test" << "' OR '1'='1" << false;
-        QTest::newRow("always-true e-mail") << "' OR '1'='1' -- " << "x" << false;
+        QTest::newRow("quote and backslash, exact") << u"q@test"_s << u"it's \\ mine"_s << true;
+        QTest::newRow("backslash doubled") << u"q@test"_s << u"it's \\\\ mine"_s << false;
+        QTest::newRow("quote doubled") << u"q@test"_s << u"it''s \\ mine"_s << false;
+        QTest::newRow("always-true password") << u"q@test"_s << u"' OR '1'='1"_s << false;
+        QTest::newRow("always-true e-mail") << u"' OR '1'='1' -- "_s << u"x"_s << false;
     }
     void passwordsMatchExactly()
     {
@@ -307,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(a->window->login().loggedIn);
 
         a->window->findChild<PictureButton *>(QStringLiteral("JoinUsLink"))->clicked();
-        QCOMPARE(a->desktop.opened, QStringList{"velmor.example/join-us/"});
+        QCOMPARE(a->desktop.opened, QStringList{u"velmor.example/join-us/"_s});
     }
 
     void addressServiceFailureStopsTheLogin_data()
@@ -343,9 +345,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("host");
-        QTest::newRow("line feeds") << QByteArray("{\n1.2.3.4\nhost.example\n}") << "1.2.3.4" << "host.example";
-        QTest::newRow("carriage returns") << QByteArray("a\r\n  b \r\nc") << "  b " << "c";
-        QTest::newRow("three lines and a final break") << QByteArray("a\nb\nc\n") << "b" << "c";
+        QTest::newRow("line feeds") << QByteArray("{\n1.2.3.4\nhost.example\n}") << u"1.2.3.4"_s << u"host.example"_s;
+        QTest::newRow("carriage returns") << QByteArray("a\r\n  b \r\nc") << u"  b "_s << u"c"_s;
+        QTest::newRow("three lines and a final break") << QByteArray("a\nb\nc\n") << u"b"_s << u"c"_s;
     }
     void addressAnswerKeepsWholeLines()
     {

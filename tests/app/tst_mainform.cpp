@@ -1,6 +1,6 @@
 #include "data/AppContext.h"
-#include "platform/FlatButton.h"
-#include "platform/PictureButton.h"
+#include "ui/FlatButton.h"
+#include "ui/PictureButton.h"
 #include "tests/support/TestApp.h"
 
 #include <QAccessible>

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 // The start-up sequence: remembered credentials, the configuration file, an unreachable database,
 // the first start, and two copies of the program on the private server.
 class tst_Startup : public QObject
@@ -43,11 +45,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("shownPassword");
         QTest::addColumn<bool>("remembered");
-        QTest::newRow("first start") << "-" << "-" << false << "DEMO" << "DEMO" << false;
-        QTest::newRow("user without password") << "anna@guest.test" << "-" << true << "anna@guest.test" << "DEMO" << false;
-        QTest::newRow("password without user") << "-" << "s3cret" << true << "DEMO" << "s3cret" << true;
-        QTest::newRow("both") << "anna@guest.test" << "s3cret" << true << "anna@guest.test" << "s3cret" << true;
-        QTest::newRow("no key, stored password") << "-" << "s3cret" << false << "DEMO" << "DEMO" << false;
+        QTest::newRow("first start") << u"-"_s << u"-"_s << false << u"DEMO"_s << u"DEMO"_s << false;
+        QTest::newRow("user without password") << u"anna@guest.test"_s << u"-"_s << true << u"anna@guest.test"_s << u"DEMO"_s << false;
+        QTest::newRow("password without user") << u"-"_s << u"s3cret"_s << true << u"DEMO"_s << u"s3cret"_s << true;
+        QTest::newRow("both") << u"anna@guest.test"_s << u"s3cret"_s << true << u"anna@guest.test"_s << u"s3cret"_s << true;
+        QTest::newRow("no key, stored password") << u"-"_s << u"s3cret"_s << false << u"DEMO"_s << u"DEMO"_s << false;
     }
     void readsTheRememberedCredentials()
     {

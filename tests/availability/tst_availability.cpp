@@ -2,7 +2,7 @@
 #include "availability/CalendarContent.h"
 #include "availability/CalendarRules.h"
 #include "data/AppContext.h"
-#include "platform/FlatButton.h"
+#include "ui/Colors.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
 
@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 using Fixtures::Order;
 using Fixtures::Room;
@@ -86,11 +88,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("prepay");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1366, paid") << 1366 << 41 << 300.0 << 300.0 << "0 Ann";
-        QTest::newRow("1920, overpaid") << 1920 << 59 << 300.0 << 320.0 << "-20 Ann";
-        QTest::newRow("1024, halves to even") << 1024 << 30 << 2.5 << 0.5 << "2 Ann";
-        QTest::newRow("1280, odd halves up") << 1280 << 38 << 3.5 << 1.5 << "2 Ann";
-        QTest::newRow("2560, negative halves") << 2560 << 79 << -2.5 << 0.0 << "-2 Ann";
+        QTest::newRow("1366, paid") << 1366 << 41 << 300.0 << 300.0 << u"0 Ann"_s;
+        QTest::newRow("1920, overpaid") << 1920 << 59 << 300.0 << 320.0 << u"-20 Ann"_s;
+        QTest::newRow("1024, halves to even") << 1024 << 30 << 2.5 << 0.5 << u"2 Ann"_s;
+        QTest::newRow("1280, odd halves up") << 1280 << 38 << 3.5 << 1.5 << u"2 Ann"_s;
+        QTest::newRow("2560, negative halves") << 2560 << 79 << -2.5 << 0.0 << u"-2 Ann"_s;
     }
     void rules()
     {
@@ -117,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(august.cell(0, 1), QStringLiteral("Double"));
         QCOMPARE(august.cell(0, 2), QStringLiteral("Suite"));
         const QStringList firstNights = {august.cell(1, 1), august.cell(2, 1), august.cell(3, 1), august.cell(4, 1)};
-        QCOMPARE(firstNights, QStringList({"150 Ann", "150 Ann", "150 Ann", ""}));
+        QCOMPARE(firstNights, QStringList({u"150 Ann"_s, u"150 Ann"_s, u"150 Ann"_s, u""_s}));
         QCOMPARE(august.cell(1, 2), QString());
         // The grid: headings and titles in its headers, the nights in its cells.
         QTableView *grid = m_calendar->grid();

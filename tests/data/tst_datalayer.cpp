@@ -9,6 +9,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 // The data layer against a real server: stamping, refusals, keys, reconnects and literals.
 class tst_DataLayer : public QObject
 {
@@ -50,14 +52,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("check");
-        QTest::newRow("rooms") << "UniQuery20" << "select * from room where hotel_id = 42" << "title" << "Suite"
-                               << "select hotel_id from room where title = 'Suite'";
-        QTest::newRow("extras") << "UniQuery11" << "select * from additional_service where hotel_id = 42" << "title"
-                                << "Sauna" << "select hotel_id from additional_service where title = 'Sauna'";
-        QTest::newRow("mail") << "uSMTP" << "select * from hotel_smtp where hotel_id = 42" << "host" << "smtp.test"
-                              << "select hotel_id from hotel_smtp where host = 'smtp.test'";
-        QTest::newRow("errors") << "UniQuery2" << "select * from errors where 1 = 0" << "exception" << "boom"
-                                << "select hotel_id from errors where exception = 'boom'";
+        QTest::newRow("rooms") << u"UniQuery20"_s << u"select * from room where hotel_id = 42"_s << u"title"_s << u"Suite"_s
+                               << u"select hotel_id from room where title = 'Suite'"_s;
+        QTest::newRow("extras") << u"UniQuery11"_s << u"select * from additional_service where hotel_id = 42"_s << u"title"_s
+                                << u"Sauna"_s << u"select hotel_id from additional_service where title = 'Sauna'"_s;
+        QTest::newRow("mail") << u"uSMTP"_s << u"select * from hotel_smtp where hotel_id = 42"_s << u"host"_s << u"smtp.test"_s
+                              << u"select hotel_id from hotel_smtp where host = 'smtp.test'"_s;
+        QTest::newRow("errors") << u"UniQuery2"_s << u"select * from errors where 1 = 0"_s << u"exception"_s << u"boom"_s
+                                << u"select hotel_id from errors where exception = 'boom'"_s;
     }
     void stampsThePropertyOnEveryPost()
     {
@@ -107,8 +109,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("oid");
         QTest::addColumn<QVariant>("stored");
-        QTest::newRow("order set") << "ORDER" << QVariant(1);
-        QTest::newRow("empty oid stores null") << "" << QVariant();
+        QTest::newRow("order set") << u"ORDER"_s << QVariant(1);
+        QTest::newRow("empty oid stores null") << u""_s << QVariant();
     }
     void stampsExtrasWithTheCurrentOrder()
     {
@@ -192,10 +194,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("select");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("how");
-        QTest::newRow("order status, typed away") << "UniQuery1" << "SELECT * FROM orders WHERE hotel_id = 42" << "status" << "text";
-        QTest::newRow("order status, set") << "UniQuery1" << "SELECT * FROM orders WHERE hotel_id = 42" << "status" << "value";
-        QTest::newRow("hotel city, set") << "uHotel" << "SELECT * FROM hotel where hotel_id = 42" << "city" << "value";
-        QTest::newRow("manager e-mail, grid") << "UniQuery16" << "select * from manager where hotel_id = 42" << "email" << "grid";
+        QTest::newRow("order status, typed away") << u"UniQuery1"_s << u"SELECT * FROM orders WHERE hotel_id = 42"_s << u"status"_s << u"text"_s;
+        QTest::newRow("order status, set") << u"UniQuery1"_s << u"SELECT * FROM orders WHERE hotel_id = 42"_s << u"status"_s << u"value"_s;
+        QTest::newRow("hotel city, set") << u"uHotel"_s << u"SELECT * FROM hotel where hotel_id = 42"_s << u"city"_s << u"value"_s;
+        QTest::newRow("manager e-mail, grid") << u"UniQuery16"_s << u"select * from manager where hotel_id = 42"_s << u"email"_s << u"grid"_s;
     }
     void refusesARequiredTextSetEmpty()
     {
@@ -324,11 +326,11 @@ private Q_SLOTS:
     void valuesTravelAsLiterals_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("quote") << "O'Brien's";
-        QTest::newRow("backslash") << "C:\\temp\\ and \\' too";
-        QTest::newRow("wildcards") << "100% of_it";
-        QTest::newRow("non-Latin") << "Žemaitė — Ąžuolas, 東京, Привет";
-        QTest::newRow("injection") << "x'); DROP TABLE orders; --";
+        QTest::newRow("quote") << u"O'Brien's"_s;
+        QTest::newRow("backslash") << u"C:\\temp\\ and \\' too"_s;
+        QTest::newRow("wildcards") << u"100% of_it"_s;
+        QTest::newRow("non-Latin") << u"Žemaitė — Ąžuolas, 東京, Привет"_s;
+        QTest::newRow("injection") << u"x'); DROP TABLE orders; --"_s;
     }
     void valuesTravelAsLiterals()
     {

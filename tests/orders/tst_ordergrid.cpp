@@ -3,7 +3,7 @@
 #include "orders/OrderCellPainters.h"
 #include "orders/OrderGridModel.h"
 #include "orders/OrderGridView.h"
-#include "platform/FlatButton.h"
+#include "ui/Colors.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
 
@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 // How the order list is drawn: the pictures of the drawn cells, the worked-out texts, the
 // footer, and a grid whose focused row is always the list's current row.
@@ -59,22 +61,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<int>("picture");
-        QTest::newRow("rating 10") << "rating" << QVariant(10) << 2;
-        QTest::newRow("rating 9") << "rating" << QVariant(9) << 2;
-        QTest::newRow("rating 8") << "rating" << QVariant(8) << 2;
-        QTest::newRow("rating 7") << "rating" << QVariant(7) << 1;
-        QTest::newRow("rating 4") << "rating" << QVariant(4) << 1;
-        QTest::newRow("rating 3") << "rating" << QVariant(3) << 0;
-        QTest::newRow("rating 0") << "rating" << QVariant(0) << 0;
-        QTest::newRow("rating 11") << "rating" << QVariant(11) << -1;
-        QTest::newRow("rating -1") << "rating" << QVariant(-1) << -1;
-        QTest::newRow("rating empty") << "rating" << QVariant() << -1;
-        QTest::newRow("card null") << "card" << QVariant() << 4;
-        QTest::newRow("card empty text") << "card" << QVariant(QString()) << 4;
-        QTest::newRow("card number") << "card" << QVariant(QStringLiteral("4111111111111111")) << 3;
-        QTest::newRow("status Complete") << "status" << QVariant(QStringLiteral("Complete")) << 5;
-        QTest::newRow("status Completed") << "status" << QVariant(QStringLiteral("Completed")) << -1;
-        QTest::newRow("status New") << "status" << QVariant(QStringLiteral("New")) << -1;
+        QTest::newRow("rating 10") << u"rating"_s << QVariant(10) << 2;
+        QTest::newRow("rating 9") << u"rating"_s << QVariant(9) << 2;
+        QTest::newRow("rating 8") << u"rating"_s << QVariant(8) << 2;
+        QTest::newRow("rating 7") << u"rating"_s << QVariant(7) << 1;
+        QTest::newRow("rating 4") << u"rating"_s << QVariant(4) << 1;
+        QTest::newRow("rating 3") << u"rating"_s << QVariant(3) << 0;
+        QTest::newRow("rating 0") << u"rating"_s << QVariant(0) << 0;
+        QTest::newRow("rating 11") << u"rating"_s << QVariant(11) << -1;
+        QTest::newRow("rating -1") << u"rating"_s << QVariant(-1) << -1;
+        QTest::newRow("rating empty") << u"rating"_s << QVariant() << -1;
+        QTest::newRow("card null") << u"card"_s << QVariant() << 4;
+        QTest::newRow("card empty text") << u"card"_s << QVariant(QString()) << 4;
+        QTest::newRow("card number") << u"card"_s << QVariant(QStringLiteral("4111111111111111")) << 3;
+        QTest::newRow("status Complete") << u"status"_s << QVariant(QStringLiteral("Complete")) << 5;
+        QTest::newRow("status Completed") << u"status"_s << QVariant(QStringLiteral("Completed")) << -1;
+        QTest::newRow("status New") << u"status"_s << QVariant(QStringLiteral("New")) << -1;
     }
     void picturesFollowTheValues()
     {
@@ -120,10 +122,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("block");
-        QTest::newRow("Canceled") << "Canceled" << true;
-        QTest::newRow("Declined") << "Declined" << true;
-        QTest::newRow("No_show") << "No_show" << true;
-        QTest::newRow("Approved") << "Approved" << false;
+        QTest::newRow("Canceled") << u"Canceled"_s << true;
+        QTest::newRow("Declined") << u"Declined"_s << true;
+        QTest::newRow("No_show") << u"No_show"_s << true;
+        QTest::newRow("Approved") << u"Approved"_s << false;
     }
     void blockedStatusStaysDarkRedWhenSelected()
     {
@@ -143,13 +145,13 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("total");
         QTest::addColumn<QVariant>("paid");
         QTest::addColumn<QString>("text");
-        QTest::newRow("overpaid") << QVariant(150.0) << QVariant(200.0) << "-50";
-        QTest::newRow("owing") << QVariant(150.0) << QVariant(20.0) << "130";
-        QTest::newRow("fraction") << QVariant(100.5) << QVariant(88.0) << "12.5";
-        QTest::newRow("no float noise") << QVariant(0.3) << QVariant(0.1) << "0.2";
-        QTest::newRow("total empty") << QVariant() << QVariant(20.0) << "";
-        QTest::newRow("paid empty") << QVariant(150.0) << QVariant() << "";
-        QTest::newRow("unreadable") << QVariant(QStringLiteral("x")) << QVariant(1.0) << "as given";
+        QTest::newRow("overpaid") << QVariant(150.0) << QVariant(200.0) << u"-50"_s;
+        QTest::newRow("owing") << QVariant(150.0) << QVariant(20.0) << u"130"_s;
+        QTest::newRow("fraction") << QVariant(100.5) << QVariant(88.0) << u"12.5"_s;
+        QTest::newRow("no float noise") << QVariant(0.3) << QVariant(0.1) << u"0.2"_s;
+        QTest::newRow("total empty") << QVariant() << QVariant(20.0) << u""_s;
+        QTest::newRow("paid empty") << QVariant(150.0) << QVariant() << u""_s;
+        QTest::newRow("unreadable") << QVariant(QStringLiteral("x")) << QVariant(1.0) << u"as given"_s;
     }
     void balanceIsTotalMinusPaid()
     {
@@ -163,10 +165,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("down") << 150.4 << "150";
-        QTest::newRow("half up") << 10.5 << "11";
-        QTest::newRow("negative") << -0.4 << "0";
-        QTest::newRow("negative half") << -2.5 << "-3";
+        QTest::newRow("down") << 150.4 << u"150"_s;
+        QTest::newRow("half up") << 10.5 << u"11"_s;
+        QTest::newRow("negative") << -0.4 << u"0"_s;
+        QTest::newRow("negative half") << -2.5 << u"-3"_s;
     }
     void wholeNumbersRound()
     {
@@ -192,9 +194,9 @@ private Q_SLOTS:
         QStringList captions;
         for (int c = 0; c < m.columnCount(); ++c)
             captions << m.headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(captions, (QStringList{"Customer", "Rating", "CC", "Check-In", "Check-Out", "Price", "Nights", "Total",
-                                        "Paid", "Balance", "Room", "Address", "Comment", "Referral", "ID", "Staff",
-                                        "Invoice Nr", ""}));
+        QCOMPARE(captions, (QStringList{u"Customer"_s, u"Rating"_s, u"CC"_s, u"Check-In"_s, u"Check-Out"_s, u"Price"_s, u"Nights"_s, u"Total"_s,
+                                        u"Paid"_s, u"Balance"_s, u"Room"_s, u"Address"_s, u"Comment"_s, u"Referral"_s, u"ID"_s, u"Staff"_s,
+                                        u"Invoice Nr"_s, u""_s}));
         QCOMPARE(m.headerData(OrderGridModel::Referral, Qt::Horizontal, Qt::ToolTipRole).toString(),
                  QStringLiteral("Customer refferer"));
 
@@ -265,7 +267,7 @@ private Q_SLOTS:
         // Leaving a row that cannot be posted: the error is shown and the focus stays.
         orders.setText(QStringLiteral("status"), QString());
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centreOf(grid, 2));
-        QCOMPARE(app->dialogs.messages, QStringList{"Field 'status' must have a value"});
+        QCOMPARE(app->dialogs.messages, QStringList{u"Field 'status' must have a value"_s});
         QCOMPARE(orders.currentRow(), 1);
         QCOMPARE(grid.currentIndex().row(), 1);
         QCOMPARE(grid.selectionModel()->selectedRows().size(), 1);

@@ -3,7 +3,7 @@
 #include "orders/DateWindow.h"
 #include "orders/OrderGridView.h"
 #include "orders/OrderList.h"
-#include "platform/FlatButton.h"
+#include "ui/FlatButton.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
 
@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 // Which orders the list holds: the refresh with its search, the date shortcuts, the check-out
 // and status buttons, the focus rule and the hand-over to the calendar.
@@ -66,17 +68,17 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("to");
-        QTest::newRow("This Week on a Sunday") << "cxButton2" << QDate(2015, 8, 9) << QDate(2015, 8, 3) << QDate(2015, 8, 9);
-        QTest::newRow("This Week on a Monday") << "cxButton2" << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 16);
-        QTest::newRow("Month - in March") << "cxButton15" << QDate(2015, 3, 15) << QDate(2015, 2, 1) << QDate(2015, 2, 28);
-        QTest::newRow("Month - in January") << "cxButton15" << QDate(2016, 1, 10) << QDate(2015, 12, 1) << QDate(2015, 12, 31);
-        QTest::newRow("Month + in December") << "cxButton26" << QDate(2015, 12, 20) << QDate(2016, 1, 1) << QDate(2016, 1, 31);
-        QTest::newRow("This Month, leap February") << "cxButton25" << QDate(2016, 2, 29) << QDate(2016, 2, 1) << QDate(2016, 2, 29);
-        QTest::newRow("Week - covers eight days") << "cxButton1" << QDate(2015, 8, 10) << QDate(2015, 8, 3) << QDate(2015, 8, 10);
-        QTest::newRow("Week + covers eight days") << "cxButton3" << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 17);
-        QTest::newRow("Yesterday across a year end") << "cxButton4" << QDate(2016, 1, 1) << QDate(2015, 12, 31) << QDate(2015, 12, 31);
-        QTest::newRow("TODAY") << "cxButton13" << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 10);
-        QTest::newRow("Tomorrow") << "cxButton14" << QDate(2015, 2, 28) << QDate(2015, 3, 1) << QDate(2015, 3, 1);
+        QTest::newRow("This Week on a Sunday") << u"cxButton2"_s << QDate(2015, 8, 9) << QDate(2015, 8, 3) << QDate(2015, 8, 9);
+        QTest::newRow("This Week on a Monday") << u"cxButton2"_s << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 16);
+        QTest::newRow("Month - in March") << u"cxButton15"_s << QDate(2015, 3, 15) << QDate(2015, 2, 1) << QDate(2015, 2, 28);
+        QTest::newRow("Month - in January") << u"cxButton15"_s << QDate(2016, 1, 10) << QDate(2015, 12, 1) << QDate(2015, 12, 31);
+        QTest::newRow("Month + in December") << u"cxButton26"_s << QDate(2015, 12, 20) << QDate(2016, 1, 1) << QDate(2016, 1, 31);
+        QTest::newRow("This Month, leap February") << u"cxButton25"_s << QDate(2016, 2, 29) << QDate(2016, 2, 1) << QDate(2016, 2, 29);
+        QTest::newRow("Week - covers eight days") << u"cxButton1"_s << QDate(2015, 8, 10) << QDate(2015, 8, 3) << QDate(2015, 8, 10);
+        QTest::newRow("Week + covers eight days") << u"cxButton3"_s << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 17);
+        QTest::newRow("Yesterday across a year end") << u"cxButton4"_s << QDate(2016, 1, 1) << QDate(2015, 12, 31) << QDate(2015, 12, 31);
+        QTest::newRow("TODAY") << u"cxButton13"_s << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 10);
+        QTest::newRow("Tomorrow") << u"cxButton14"_s << QDate(2015, 2, 28) << QDate(2015, 3, 1) << QDate(2015, 3, 1);
     }
     void checkInShortcutsSetTheWindow()
     {
@@ -115,7 +117,7 @@ private Q_SLOTS:
         Fixtures::addOrder(db, {.hotelId = 7, .invoice = 312, .checkin = {2015, 8, 3}, .name = QStringLiteral("other property")});
         setWindow(*app, QDate(2015, 8, 1), QDate(2015, 8, 31));
         search(*app, QStringLiteral("12"));
-        QCOMPARE(names(*app), (QStringList{"invoice 112", "invoice 120", "Guest 12", "comment", "phone", "channel id"}));
+        QCOMPARE(names(*app), (QStringList{u"invoice 112"_s, u"invoice 120"_s, u"Guest 12"_s, u"comment"_s, u"phone"_s, u"channel id"_s}));
 
         // An empty text lists the whole window, ordered by check-in.
         search(*app, QString());
@@ -126,11 +128,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("found");
-        QTest::newRow("quote") << "'" << "O'Brien";
-        QTest::newRow("backslash") << "\\" << "C:\\rooms";
-        QTest::newRow("percent") << "%" << "100% sure";
-        QTest::newRow("underscore") << "_" << "snake_case";
-        QTest::newRow("injection") << "' or '1'='1" << "";
+        QTest::newRow("quote") << u"'"_s << u"O'Brien"_s;
+        QTest::newRow("backslash") << u"\\"_s << u"C:\\rooms"_s;
+        QTest::newRow("percent") << u"%"_s << u"100% sure"_s;
+        QTest::newRow("underscore") << u"_"_s << u"snake_case"_s;
+        QTest::newRow("injection") << u"' or '1'='1"_s << u""_s;
     }
     void searchTakesEveryCharacterLiterally()
     {
@@ -184,9 +186,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("Balance <> 0 lists overpaid and owing") << "cxButton43" << QStringList{"overpaid", "owing"};
-        QTest::newRow("New") << "cxButton44" << QStringList{"owing"};
-        QTest::newRow("Not Complete keeps Complete") << "cxButton45" << QStringList{"settled", "overpaid", "owing"};
+        QTest::newRow("Balance <> 0 lists overpaid and owing") << u"cxButton43"_s << QStringList{u"overpaid"_s, u"owing"_s};
+        QTest::newRow("New") << u"cxButton44"_s << QStringList{u"owing"_s};
+        QTest::newRow("Not Complete keeps Complete") << u"cxButton45"_s << QStringList{u"settled"_s, u"overpaid"_s, u"owing"_s};
     }
     void statusButtonsNarrowTheWindow()
     {
@@ -216,9 +218,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("Yesterday") << "cxButton39" << QStringList{"left yesterday"};
-        QTest::newRow("Today") << "cxButton41" << QStringList{"cancelled", "no show", "staying guest"};
-        QTest::newRow("Tomorrow") << "cxButton42" << QStringList{"leaves tomorrow"};
+        QTest::newRow("Yesterday") << u"cxButton39"_s << QStringList{u"left yesterday"_s};
+        QTest::newRow("Today") << u"cxButton41"_s << QStringList{u"cancelled"_s, u"no show"_s, u"staying guest"_s};
+        QTest::newRow("Tomorrow") << u"cxButton42"_s << QStringList{u"leaves tomorrow"_s};
     }
     void checkOutButtonsListDeparturesOfEveryStatus()
     {
@@ -262,7 +264,7 @@ private Q_SLOTS:
         QTest::mouseClick(box, Qt::LeftButton);   // also when it has the focus
         QTest::keyClicks(box, QStringLiteral("An"));
         QTest::keyClick(box, Qt::Key_Return);
-        QCOMPARE(names(*app), QStringList{"Anna"});
+        QCOMPARE(names(*app), QStringList{u"Anna"_s});
 
         auto *magnifier = app->window->findChild<QToolButton *>(QStringLiteral("Search"));
         QVERIFY(magnifier && !magnifier->isEnabled());

@@ -5,10 +5,11 @@
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
 #include "orders/OrderCommands.h"
+#include "orders/OrderTiles.h"
 #include "orders/OrderMailing.h"
 #include "orders/TOrderInfo.h"
 #include "orders/TOrderInfoBoxes.h"
-#include "platform/FlatButton.h"
+#include "ui/FlatButton.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
 
@@ -51,7 +52,7 @@ struct OrderEditFixture
         commands = app.window->findChild<OrderCommands *>();
         if (!commands) {
             commands = new OrderCommands(app.ctx(), app.window.get());
-            commands->createTiles(app.window->toolbarBand());
+            new OrderTiles(*commands, app.ctx().errors, app.window->toolbarBand());
         }
         editor = app.window->findChild<TOrderInfo *>();
         if (!editor) {

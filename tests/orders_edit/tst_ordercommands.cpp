@@ -1,5 +1,7 @@
 #include "OrderEditFixture.h"
 
+using namespace Qt::StringLiterals;
+
 // ADD, COPY, REMOVE and SAVE on the order list, clicked on their tiles.
 class tst_OrderCommands : public QObject
 {
@@ -24,8 +26,8 @@ private Q_SLOTS:
 
     void tilesLook()
     {
-        const QStringList names = {"cxButton65", "cxButton66", "cxButton67", "cxButton68"};
-        const QStringList captions = {"ADD", "COPY", "REMOVE", "SAVE"};
+        const QStringList names = {u"cxButton65"_s, u"cxButton66"_s, u"cxButton67"_s, u"cxButton68"_s};
+        const QStringList captions = {u"ADD"_s, u"COPY"_s, u"REMOVE"_s, u"SAVE"_s};
         for (int i = 0; i < names.size(); ++i) {
             FlatButton *t = f->tile(qPrintable(names[i]));
             QVERIFY2(t, qPrintable(names[i]));
@@ -76,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(o.value(QStringLiteral("prepay")).toDouble(), 0.0);
         QCOMPARE(o.text(QStringLiteral("status")), QStringLiteral("New"));
         for (const FieldDef &field : o.fields())
-            if (!QStringList{"invoice", "prepay", "status"}.contains(field.name))
+            if (!QStringList{u"invoice"_s, u"prepay"_s, u"status"_s}.contains(field.name))
                 QVERIFY2(o.isNull(field.name), qPrintable(field.name));
         QVERIFY(f->editor->isVisible());
         QVERIFY(f->app.dialogs.messages.isEmpty());
@@ -129,7 +131,7 @@ private Q_SLOTS:
                                      .address = QStringLiteral("Vilnius"), .staff = QStringLiteral("Rita"), .rating = 9,
                                      .cc = QStringLiteral("4111")});
         f->openList();
-        const QStringList guest = {"referral", "referral_order_id", "name", "address", "phone", "email", "comment"};
+        const QStringList guest = {u"referral"_s, u"referral_order_id"_s, u"name"_s, u"address"_s, u"phone"_s, u"email"_s, u"comment"_s};
         QStringList copied;
         for (const QString &c : guest)
             copied << f->orders().text(c);
@@ -145,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(o.value(QStringLiteral("prepay")).toDouble(), 0.0);
         QCOMPARE(o.text(QStringLiteral("status")), QStringLiteral("New"));
         for (const FieldDef &field : o.fields())
-            if (!guest.contains(field.name) && !QStringList{"invoice", "prepay", "status"}.contains(field.name))
+            if (!guest.contains(field.name) && !QStringList{u"invoice"_s, u"prepay"_s, u"status"_s}.contains(field.name))
                 QVERIFY2(o.isNull(field.name), qPrintable(field.name));
         QVERIFY(!f->editor->isVisible());
         QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders")).toInt(), 1);

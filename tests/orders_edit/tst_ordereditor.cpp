@@ -4,12 +4,14 @@
 #include "orders/Pricing.h"
 #include "platform/Rounding.h"
 #include "orders/TOrderInfoServices.h"
-#include "platform/PictureButton.h"
+#include "ui/PictureButton.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
+
+using namespace Qt::StringLiterals;
 
 // The order editor on the order list's current row: look, binding, rules and the SAVE tile.
 class tst_OrderEditor : public QObject
@@ -111,8 +113,8 @@ private Q_SLOTS:
 
         QVERIFY(f->editor->isVisible());
         QCOMPARE(f->login().oid, QString::number(second));
-        QCOMPARE(f->editor->boxText("OrderIdBox"), QString::number(second));
-        QCOMPARE(f->editor->boxText("NameBox"), QStringLiteral("Second"));
+        QCOMPARE(f->editor->boxText(u"OrderIdBox"_s), QString::number(second));
+        QCOMPARE(f->editor->boxText(u"NameBox"_s), QStringLiteral("Second"));
         // The extras shown are the clicked order's, not those of the order opened before.
         QCOMPARE(f->data().UniQuery5->recordCount(), 1);
         QCOMPARE(f->data().UniQuery5->value(0, QStringLiteral("order_id")).toLongLong(), second);
@@ -164,20 +166,20 @@ private Q_SLOTS:
         f->db().execute(QStringLiteral("update orders set cv = '321' where order_id = %1").arg(first));
         f->openOrder(first);
 
-        QCOMPARE(f->editor->boxText("OrderIdBox"), QString::number(first));
-        QCOMPARE(f->editor->boxText("NameBox"), QStringLiteral("First"));
-        QCOMPARE(f->editor->boxText("TotalBox"), QStringLiteral("160"));
-        QCOMPARE(f->editor->boxText("CheckInBox"), QStringLiteral("2015-08-01"));
-        QCOMPARE(f->editor->boxText("TypeBox"), QStringLiteral("Double"));
-        QCOMPARE(f->editor->boxText("RankingBox"), QStringLiteral("9"));
-        QCOMPARE(f->editor->boxText("StatusBox"), QStringLiteral("Complete"));
-        QCOMPARE(f->editor->boxText("Cvv2Box"), QStringLiteral("321"));
+        QCOMPARE(f->editor->boxText(u"OrderIdBox"_s), QString::number(first));
+        QCOMPARE(f->editor->boxText(u"NameBox"_s), QStringLiteral("First"));
+        QCOMPARE(f->editor->boxText(u"TotalBox"_s), QStringLiteral("160"));
+        QCOMPARE(f->editor->boxText(u"CheckInBox"_s), QStringLiteral("2015-08-01"));
+        QCOMPARE(f->editor->boxText(u"TypeBox"_s), QStringLiteral("Double"));
+        QCOMPARE(f->editor->boxText(u"RankingBox"_s), QStringLiteral("9"));
+        QCOMPARE(f->editor->boxText(u"StatusBox"_s), QStringLiteral("Complete"));
+        QCOMPARE(f->editor->boxText(u"Cvv2Box"_s), QStringLiteral("321"));
 
         // Selecting another row in the list shows it; changes go into that row.
         f->orders().setCurrentRow(f->orders().findRow(QStringLiteral("order_id"), second));
-        QCOMPARE(f->editor->boxText("NameBox"), QStringLiteral("Second"));
-        QCOMPARE(f->editor->boxText("TypeBox"), QStringLiteral("Single"));
-        QCOMPARE(f->editor->boxText("RankingBox"), QString());
+        QCOMPARE(f->editor->boxText(u"NameBox"_s), QStringLiteral("Second"));
+        QCOMPARE(f->editor->boxText(u"TypeBox"_s), QStringLiteral("Single"));
+        QCOMPARE(f->editor->boxText(u"RankingBox"_s), QString());
         f->type("NameBox", QStringLiteral("Renamed"));
         f->type("Cvv2Box", QStringLiteral("999"));
         f->type("CheckOutBox", QStringLiteral("2015-08-06"));
@@ -193,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("cv"), second).toString(), QStringLiteral("999"));
         QCOMPARE(stored(QStringLiteral("checkout"), second).toDate(), QDate(2015, 8, 6));
         QCOMPARE(stored(QStringLiteral("rating"), second).toInt(), 7);
-        QCOMPARE(f->editor->boxText("NameBox"), QStringLiteral("First"));
+        QCOMPARE(f->editor->boxText(u"NameBox"_s), QStringLiteral("First"));
         QVERIFY(f->app.dialogs.messages.isEmpty());
     }
 
@@ -203,7 +205,7 @@ private Q_SLOTS:
         f->openOrder(id);
         f->type("NightsBox", QStringLiteral("abc"));
         QCOMPARE(f->app.dialogs.messages, QStringList{QStringLiteral("'abc' is not a valid integer value for field 'nights'")});
-        QCOMPARE(f->editor->boxText("NightsBox"), QStringLiteral("2"));
+        QCOMPARE(f->editor->boxText(u"NightsBox"_s), QStringLiteral("2"));
         QCOMPARE(f->orders().state(), Dataset::State::Browse);
     }
 
@@ -247,10 +249,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("checkin");
         QTest::addColumn<QString>("checkout");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty check-out: the next day") << "2015-08-01" << "" << "2015-08-02";
-        QTest::newRow("month end") << "2015-08-31" << "" << "2015-09-01";
-        QTest::newRow("a check-out is kept, even before the check-in") << "2015-08-01" << "2015-07-30" << "2015-07-30";
-        QTest::newRow("no check-in: nothing") << "" << "" << "";
+        QTest::newRow("empty check-out: the next day") << u"2015-08-01"_s << u""_s << u"2015-08-02"_s;
+        QTest::newRow("month end") << u"2015-08-31"_s << u""_s << u"2015-09-01"_s;
+        QTest::newRow("a check-out is kept, even before the check-in") << u"2015-08-01"_s << u"2015-07-30"_s << u"2015-07-30"_s;
+        QTest::newRow("no check-in: nothing") << u""_s << u""_s << u""_s;
     }
     void checkoutDefaultsWhenTheCheckInCalendarCloses()
     {
@@ -270,8 +272,8 @@ private Q_SLOTS:
             box->pick(QDate::fromString(checkin, Qt::ISODate));
         QVERIFY(!box->isCalendarOpen());
 
-        QCOMPARE(f->editor->boxText("CheckInBox"), checkin);
-        QCOMPARE(f->editor->boxText("CheckOutBox"), expected);
+        QCOMPARE(f->editor->boxText(u"CheckInBox"_s), checkin);
+        QCOMPARE(f->editor->boxText(u"CheckOutBox"_s), expected);
         QCOMPARE(f->orders().text(QStringLiteral("checkout")), expected);
         QVERIFY(f->app.dialogs.messages.isEmpty());
     }
@@ -284,10 +286,10 @@ private Q_SLOTS:
         QTest::addColumn<double>("price");
         QTest::addColumn<QVariant>("nights");
         QTest::addColumn<double>("total");
-        QTest::newRow("45.5 a night, 3 nights") << false << false << "2015-08-04" << 45.5 << QVariant(3) << 138.0;
-        QTest::newRow("44.5 a night, 3 nights") << false << true << "2015-08-04" << 44.5 << QVariant(3) << 132.0;
-        QTest::newRow("no check-out") << false << false << "" << 45.5 << QVariant() << 0.0;
-        QTest::newRow("an order with a total keeps its amounts") << true << true << "2015-08-10" << 80.0 << QVariant(2)
+        QTest::newRow("45.5 a night, 3 nights") << false << false << u"2015-08-04"_s << 45.5 << QVariant(3) << 138.0;
+        QTest::newRow("44.5 a night, 3 nights") << false << true << u"2015-08-04"_s << 44.5 << QVariant(3) << 132.0;
+        QTest::newRow("no check-out") << false << false << u""_s << 45.5 << QVariant() << 0.0;
+        QTest::newRow("an order with a total keeps its amounts") << true << true << u"2015-08-10"_s << 80.0 << QVariant(2)
                                                                  << 160.0;
     }
     void choosingARoomPricesAnOrderWithoutTotal()
@@ -313,13 +315,13 @@ private Q_SLOTS:
 
         Dataset &o = f->orders();
         QCOMPARE(o.value(QStringLiteral("room_id")).toLongLong(), room);
-        QCOMPARE(f->editor->boxText("TypeBox"), singleRoom ? QStringLiteral("Single") : QStringLiteral("Double"));
+        QCOMPARE(f->editor->boxText(u"TypeBox"_s), singleRoom ? QStringLiteral("Single") : QStringLiteral("Double"));
         QCOMPARE(o.value(QStringLiteral("price")).toDouble(), price);
         QCOMPARE(o.value(QStringLiteral("nights")).isNull(), nights.isNull());
         if (!nights.isNull())
             QCOMPARE(o.value(QStringLiteral("nights")).toInt(), nights.toInt());
         QCOMPARE(o.value(QStringLiteral("total")).toDouble(), total);
-        QCOMPARE(f->editor->boxText("TotalBox"), QString::number(total));
+        QCOMPARE(f->editor->boxText(u"TotalBox"_s), QString::number(total));
         QVERIFY(f->app.dialogs.messages.isEmpty());
     }
 
@@ -350,13 +352,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("otherRoom");
         QTest::addColumn<bool>("warns");
         const QDate jul29(2015, 7, 29), aug1(2015, 8, 1), aug3(2015, 8, 3), aug5(2015, 8, 5);
-        QTest::newRow("checks out on the check-in day") << jul29 << aug1 << "New" << 42 << false << true;
-        QTest::newRow("the same stay cancelled") << jul29 << aug1 << "Canceled" << 42 << false << false;
-        QTest::newRow("a no-show still counts") << jul29 << aug1 << "No_show" << 42 << false << true;
-        QTest::newRow("checks in on the check-out day") << aug3 << aug5 << "Approved" << 42 << false << true;
-        QTest::newRow("ends the day before") << QDate(2015, 7, 28) << QDate(2015, 7, 31) << "New" << 42 << false << false;
-        QTest::newRow("another room") << jul29 << aug1 << "New" << 42 << true << false;
-        QTest::newRow("another property") << jul29 << aug1 << "New" << 7 << false << false;
+        QTest::newRow("checks out on the check-in day") << jul29 << aug1 << u"New"_s << 42 << false << true;
+        QTest::newRow("the same stay cancelled") << jul29 << aug1 << u"Canceled"_s << 42 << false << false;
+        QTest::newRow("a no-show still counts") << jul29 << aug1 << u"No_show"_s << 42 << false << true;
+        QTest::newRow("checks in on the check-out day") << aug3 << aug5 << u"Approved"_s << 42 << false << true;
+        QTest::newRow("ends the day before") << QDate(2015, 7, 28) << QDate(2015, 7, 31) << u"New"_s << 42 << false << false;
+        QTest::newRow("another room") << jul29 << aug1 << u"New"_s << 42 << true << false;
+        QTest::newRow("another property") << jul29 << aug1 << u"New"_s << 7 << false << false;
     }
     void theRoomConflictWarns()
     {
@@ -420,19 +422,19 @@ private Q_SLOTS:
         const QString mail = QStringLiteral("guest@test.lt");
         const QString confirmation = QStringLiteral("Do you want to send CONFIRMATION?");
         const QString invoice = QStringLiteral("Do you want to send INVOICE?");
-        QTest::newRow("new, nothing paid, yes: status stays") << "New" << 200.0 << 0.0 << mail << true << confirmation << "New" << "approval" << true;
-        QTest::newRow("new, part paid, yes: approved") << "New" << 200.0 << 50.0 << mail << true << confirmation << "Approved" << "approval" << true;
-        QTest::newRow("new, part paid, no") << "New" << 200.0 << 50.0 << mail << false << confirmation << "New" << "" << true;
-        QTest::newRow("approved, paid in full, yes: complete") << "Approved" << 200.0 << 200.0 << mail << true << invoice << "Complete" << "invoice" << true;
-        QTest::newRow("approved, paid in full, no") << "Approved" << 200.0 << 200.0 << mail << false << invoice << "Approved" << "" << true;
-        QTest::newRow("new, paid in full: the invoice") << "New" << 200.0 << 200.0 << mail << true << invoice << "Complete" << "invoice" << true;
-        QTest::newRow("completed, paid in full, no") << "Completed" << 200.0 << 200.0 << mail << false << invoice << "Completed" << "" << true;
-        QTest::newRow("no e-mail, new: hides") << "New" << 200.0 << 0.0 << "" << true << "" << "New" << "" << true;
-        QTest::newRow("no e-mail, no-show: stays open") << "No_show" << 200.0 << 0.0 << "" << true << "" << "No_show" << "" << false;
-        QTest::newRow("cancelled: no offer") << "Canceled" << 200.0 << 0.0 << mail << true << "" << "Canceled" << "" << true;
-        QTest::newRow("approved, part paid: no offer") << "Approved" << 200.0 << 50.0 << mail << true << "" << "Approved" << "" << true;
-        QTest::newRow("complete: no offer") << "Complete" << 200.0 << 0.0 << mail << true << "" << "Complete" << "" << true;
-        QTest::newRow("completed, part paid: no offer, stays open") << "Completed" << 200.0 << 50.0 << mail << true << "" << "Completed" << "" << false;
+        QTest::newRow("new, nothing paid, yes: status stays") << u"New"_s << 200.0 << 0.0 << mail << true << confirmation << u"New"_s << u"approval"_s << true;
+        QTest::newRow("new, part paid, yes: approved") << u"New"_s << 200.0 << 50.0 << mail << true << confirmation << u"Approved"_s << u"approval"_s << true;
+        QTest::newRow("new, part paid, no") << u"New"_s << 200.0 << 50.0 << mail << false << confirmation << u"New"_s << u""_s << true;
+        QTest::newRow("approved, paid in full, yes: complete") << u"Approved"_s << 200.0 << 200.0 << mail << true << invoice << u"Complete"_s << u"invoice"_s << true;
+        QTest::newRow("approved, paid in full, no") << u"Approved"_s << 200.0 << 200.0 << mail << false << invoice << u"Approved"_s << u""_s << true;
+        QTest::newRow("new, paid in full: the invoice") << u"New"_s << 200.0 << 200.0 << mail << true << invoice << u"Complete"_s << u"invoice"_s << true;
+        QTest::newRow("completed, paid in full, no") << u"Completed"_s << 200.0 << 200.0 << mail << false << invoice << u"Completed"_s << u""_s << true;
+        QTest::newRow("no e-mail, new: hides") << u"New"_s << 200.0 << 0.0 << u""_s << true << u""_s << u"New"_s << u""_s << true;
+        QTest::newRow("no e-mail, no-show: stays open") << u"No_show"_s << 200.0 << 0.0 << u""_s << true << u""_s << u"No_show"_s << u""_s << false;
+        QTest::newRow("cancelled: no offer") << u"Canceled"_s << 200.0 << 0.0 << mail << true << u""_s << u"Canceled"_s << u""_s << true;
+        QTest::newRow("approved, part paid: no offer") << u"Approved"_s << 200.0 << 50.0 << mail << true << u""_s << u"Approved"_s << u""_s << true;
+        QTest::newRow("complete: no offer") << u"Complete"_s << 200.0 << 0.0 << mail << true << u""_s << u"Complete"_s << u""_s << true;
+        QTest::newRow("completed, part paid: no offer, stays open") << u"Completed"_s << 200.0 << 50.0 << mail << true << u""_s << u"Completed"_s << u""_s << false;
     }
     void theSaveTile()
     {
@@ -478,8 +480,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QString>("statusAfter");
         QTest::addColumn<QStringList>("mails");
-        QTest::newRow("confirmation sent") << true << "Approved" << QStringList{"approval"};
-        QTest::newRow("confirmation declined") << false << "New" << QStringList{};
+        QTest::newRow("confirmation sent") << true << u"Approved"_s << QStringList{u"approval"_s};
+        QTest::newRow("confirmation declined") << false << u"New"_s << QStringList{};
     }
     void theSaveTileStaysWithItsOrder()
     {
@@ -736,9 +738,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("address");
-        QTest::newRow("address") << "guest@test.lt" << "mailto:guest@test.lt";
-        QTest::newRow("two addresses") << "a@test.lt,b@test.lt" << "mailto:a@test.lt,b@test.lt";
-        QTest::newRow("no query from the text") << "a@test.lt?attach=/etc/passwd" << "mailto:a@test.lt%3Fattach=/etc/passwd";
+        QTest::newRow("address") << u"guest@test.lt"_s << u"mailto:guest@test.lt"_s;
+        QTest::newRow("two addresses") << u"a@test.lt,b@test.lt"_s << u"mailto:a@test.lt,b@test.lt"_s;
+        QTest::newRow("no query from the text") << u"a@test.lt?attach=/etc/passwd"_s << u"mailto:a@test.lt%3Fattach=/etc/passwd"_s;
     }
     void sendMailAndHelp()
     {

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 // Configuration file rules and the desktop's credential store.
 class tst_Platform : public QObject
 {
@@ -96,15 +98,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("line");   // under [database]
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("password");
-        QTest::newRow("comma") << QByteArray("password=a,b") << "" << "a,b";
-        QTest::newRow("semicolon") << QByteArray("password=p;ss") << "" << "p;ss";
-        QTest::newRow("hash, backslash, inner quote") << QByteArray("password=x#y\\z\"") << "" << "x#y\\z\"";
-        QTest::newRow("blanks around dropped") << QByteArray("password =  pw  ") << "" << "pw";
-        QTest::newRow("quoted, blanks kept") << QByteArray("password=\" a;b \"") << "" << " a;b ";
-        QTest::newRow("quoted escapes") << QByteArray("password=\"q\\\"u\\\\o\"") << "" << "q\"u\\o";
-        QTest::newRow("quoted empty") << QByteArray("password=\"\"") << "" << "";
-        QTest::newRow("host list") << QByteArray("host=\"db1:3306,db2:3306\"") << "db1:3306,db2:3306" << "";
-        QTest::newRow("unquoted host list") << QByteArray("host=db1:3306,db2:3306") << "db1:3306,db2:3306" << "";
+        QTest::newRow("comma") << QByteArray("password=a,b") << u""_s << u"a,b"_s;
+        QTest::newRow("semicolon") << QByteArray("password=p;ss") << u""_s << u"p;ss"_s;
+        QTest::newRow("hash, backslash, inner quote") << QByteArray("password=x#y\\z\"") << u""_s << u"x#y\\z\""_s;
+        QTest::newRow("blanks around dropped") << QByteArray("password =  pw  ") << u""_s << u"pw"_s;
+        QTest::newRow("quoted, blanks kept") << QByteArray("password=\" a;b \"") << u""_s << u" a;b "_s;
+        QTest::newRow("quoted escapes") << QByteArray("password=\"q\\\"u\\\\o\"") << u""_s << u"q\"u\\o"_s;
+        QTest::newRow("quoted empty") << QByteArray("password=\"\"") << u""_s << u""_s;
+        QTest::newRow("host list") << QByteArray("host=\"db1:3306,db2:3306\"") << u"db1:3306,db2:3306"_s << u""_s;
+        QTest::newRow("unquoted host list") << QByteArray("host=db1:3306,db2:3306") << u"db1:3306,db2:3306"_s << u""_s;
     }
     void valuesAreReadExactlyAsWritten()
     {
@@ -126,15 +128,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("place");
-        QTest::newRow("quote left open") << QByteArray("[database]\npassword=\"s3cret\n") << "line 2, [database] password";
+        QTest::newRow("quote left open") << QByteArray("[database]\npassword=\"s3cret\n") << u"line 2, [database] password"_s;
         QTest::newRow("text after the quote") << QByteArray("[database]\npassword=\"s3cret\" ; old\n")
-                                              << "line 2, [database] password";
+                                              << u"line 2, [database] password"_s;
         QTest::newRow("unknown escape") << QByteArray("[mail]\nhost=h\ninvoice_password=\"s3\\cret\"\n")
-                                        << "line 3, [mail] invoice_password";
+                                        << u"line 3, [mail] invoice_password"_s;
         QTest::newRow("key given twice") << QByteArray("[database]\npassword=s3cret\npassword=other\n")
-                                         << "line 3, [database] password";
-        QTest::newRow("not a key line") << QByteArray("[database]\npassword s3cret\n") << "line 2:";
-        QTest::newRow("section not closed") << QByteArray("[database\npassword=s3cret\n") << "line 1:";
+                                         << u"line 3, [database] password"_s;
+        QTest::newRow("not a key line") << QByteArray("[database]\npassword s3cret\n") << u"line 2:"_s;
+        QTest::newRow("section not closed") << QByteArray("[database\npassword=s3cret\n") << u"line 1:"_s;
     }
     void unreadableValuesStopNamingTheirPlace()
     {
@@ -158,12 +160,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("argument");      // after --config; "-": none
         QTest::addColumn<QString>("environment");   // VELMOR_CONFIG; "-": unset
         QTest::addColumn<QString>("refusedFile");   // named in the message; "-": the defaults hold
-        QTest::newRow("--config, missing") << "missing.conf" << "-" << "missing.conf";
-        QTest::newRow("--config, a folder") << "folder" << "-" << "folder";
-        QTest::newRow("--config without a file") << "" << "-" << "--config";
-        QTest::newRow("VELMOR_CONFIG, missing") << "-" << "gone.conf" << "gone.conf";
-        QTest::newRow("--config before VELMOR_CONFIG") << "missing.conf" << "velmor.conf" << "missing.conf";
-        QTest::newRow("default file missing") << "-" << "-" << "-";
+        QTest::newRow("--config, missing") << u"missing.conf"_s << u"-"_s << u"missing.conf"_s;
+        QTest::newRow("--config, a folder") << u"folder"_s << u"-"_s << u"folder"_s;
+        QTest::newRow("--config without a file") << u""_s << u"-"_s << u"--config"_s;
+        QTest::newRow("VELMOR_CONFIG, missing") << u"-"_s << u"gone.conf"_s << u"gone.conf"_s;
+        QTest::newRow("--config before VELMOR_CONFIG") << u"missing.conf"_s << u"velmor.conf"_s << u"missing.conf"_s;
+        QTest::newRow("default file missing") << u"-"_s << u"-"_s << u"-"_s;
     }
     void onlyTheDefaultFileMayBeMissing()
     {

@@ -1,6 +1,6 @@
 #include "SettingsFixture.h"
 
-#include "platform/FlatButton.h"
+#include "ui/FlatButton.h"
 #include "platform/FtpTransport.h"
 #include "settings/PhotoStorage.h"
 #include "settings/PhotosPage.h"
@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -210,7 +212,7 @@ private Q_SLOTS:
                      .toString(QUrl::FullyEncoded),
                  QStringLiteral("http://photos.test/Swap%20house/42/photo3.jpg"));
         QCOMPARE(PhotoStorage::ftpFolders(QStringLiteral("Guest_house"), QStringLiteral("42")),
-                 (QStringList{"public_html", "Guest_house", "42"}));
+                 (QStringList{u"public_html"_s, u"Guest_house"_s, u"42"_s}));
         // A type typed as a path never leaves the property's folder.
         for (const char *type : {"..", "a/b", "..\\x", "", "x\ny"})
             QVERIFY_THROWS_EXCEPTION(VelmorError, PhotoStorage::ftpFolders(QLatin1String(type), QStringLiteral("42")));
@@ -286,9 +288,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("caFile");   // in the certificates folder; empty: the system's store only
         QTest::addColumn<bool>("trusted");
-        QTest::newRow("the server's authority") << "trusted-ca.pem" << true;
-        QTest::newRow("another authority") << "other-ca.pem" << false;
-        QTest::newRow("system store only") << "" << false;
+        QTest::newRow("the server's authority") << u"trusted-ca.pem"_s << true;
+        QTest::newRow("another authority") << u"other-ca.pem"_s << false;
+        QTest::newRow("system store only") << u""_s << false;
     }
     void uploadUpgradesToTlsAndVerifiesTheCertificate()
     {
@@ -363,7 +365,7 @@ private Q_SLOTS:
 
         settings->sideButton(SettingsPages::Photos)->click();
         QCOMPARE(settings->currentPage(), int(SettingsPages::Photos));
-        QCOMPARE(requested, (QStringList{"logo.jpg", "photo1.jpg", "photo2.jpg", "photo3.jpg"}));
+        QCOMPARE(requested, (QStringList{u"logo.jpg"_s, u"photo1.jpg"_s, u"photo2.jpg"_s, u"photo3.jpg"_s}));
         for (QLabel *box : {photos->Image4, photos->Image5, photos->Image6})
             QCOMPARE(box->pixmap().size(), QSize(320, 180));
         QCOMPARE(photos->Image7->pixmap().size(), QSize(10, 10));

@@ -2,7 +2,7 @@
 
 #include "data/SessionEvents.h"
 #include "integrations/ChannelActions.h"
-#include "platform/FlatButton.h"
+#include "ui/FlatButton.h"
 #include "settings/ChannelManagerPage.h"
 #include "settings/DatasetGrid.h"
 #include "settings/GoogleContactsPage.h"
@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -308,9 +310,9 @@ private Q_SLOTS:
         for (int i = 0; i < column->count(); ++i)
             if (auto *b = qobject_cast<FlatButton *>(column->itemAt(i)->widget()))
                 order << b->text();
-        QCOMPARE(order, (QStringList{"Property information", "Rooms and prices", "Property photos", "Additional services",
-                                     "Approval / Invoice", "Facilities", "SMTP settings", "Managers", "Google Contacts",
-                                     "Channel manager", "Errors"}));
+        QCOMPARE(order, (QStringList{u"Property information"_s, u"Rooms and prices"_s, u"Property photos"_s, u"Additional services"_s,
+                                     u"Approval / Invoice"_s, u"Facilities"_s, u"SMTP settings"_s, u"Managers"_s, u"Google Contacts"_s,
+                                     u"Channel manager"_s, u"Errors"_s}));
 
         auto *type = settings->page(SettingsPages::PropertyInformation)->findChild<QComboBox *>(QStringLiteral("type"));
         QCOMPARE(type->count(), 5);
@@ -342,7 +344,7 @@ private Q_SLOTS:
         settings->setChannelActions(&channel);
         a.window->findChild<QAbstractButton *>(QStringLiteral("cxButton71"))->click();   // SYNC
         settings->channelManager()->Button2->click();
-        QCOMPARE(channel.calls, (QStringList{"import", "test"}));
+        QCOMPARE(channel.calls, (QStringList{u"import"_s, u"test"_s}));
         QCOMPARE(channel.memo, settings->channelManager()->Memo1);
     }
 };

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using Fixtures::Order;
 using Fixtures::Room;
 
@@ -97,8 +99,8 @@ private Q_SLOTS:
         QStringList captions;
         for (const ChartDefinition &c : chartDefinitions())
             captions << m_page->findChild<QAbstractButton *>(QLatin1String(c.buttonName))->text();
-        QCOMPARE(captions, QStringList({"Week Ocup.", "Month Ocup.", "Gant", "Business", "Referral", "Status", "Address",
-                                        "Room rank", "Staff rank", "Room Total", "Month Orders", "Month Total"}));
+        QCOMPARE(captions, QStringList({u"Week Ocup."_s, u"Month Ocup."_s, u"Gant"_s, u"Business"_s, u"Referral"_s, u"Status"_s, u"Address"_s,
+                                        u"Room rank"_s, u"Staff rank"_s, u"Room Total"_s, u"Month Orders"_s, u"Month Total"_s}));
         QCOMPARE(visibleSeries(), QStringList());
     }
 
@@ -108,24 +110,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("series");
         QTest::addColumn<QStringList>("points");
         QTest::addColumn<QString>("exploded");   // the slice pulled out of a pie
-        QTest::newRow("Week Ocup.") << "ChartWeekOcup" << "Series11"
-                                    << QStringList{"2015-31=0.2143", "2015-32=0.1429", "2015-36=0.1429"} << "";
-        QTest::newRow("Month Ocup.") << "ChartMonthOcup" << "Series12" << QStringList{"2015-08=0.1129"} << "";
-        QTest::newRow("Gant") << "ChartGant" << "Series1"
-                              << QStringList{"Double 2015-08-01..2015-08-04", "Suite 2015-08-05..2015-08-07",
-                                             "Double 2015-08-31..2015-09-02"} << "";
-        QTest::newRow("Business") << "ChartBusiness" << "Series2" << QStringList{"Double=5", "Suite=2"} << "Double";
-        QTest::newRow("Referral") << "ChartReferral" << "Series4" << QStringList{"Airbnb=200", "Booking=450"} << "Booking";
+        QTest::newRow("Week Ocup.") << u"ChartWeekOcup"_s << u"Series11"_s
+                                    << QStringList{u"2015-31=0.2143"_s, u"2015-32=0.1429"_s, u"2015-36=0.1429"_s} << u""_s;
+        QTest::newRow("Month Ocup.") << u"ChartMonthOcup"_s << u"Series12"_s << QStringList{u"2015-08=0.1129"_s} << u""_s;
+        QTest::newRow("Gant") << u"ChartGant"_s << u"Series1"_s
+                              << QStringList{u"Double 2015-08-01..2015-08-04"_s, u"Suite 2015-08-05..2015-08-07"_s,
+                                             u"Double 2015-08-31..2015-09-02"_s} << u""_s;
+        QTest::newRow("Business") << u"ChartBusiness"_s << u"Series2"_s << QStringList{u"Double=5"_s, u"Suite=2"_s} << u"Double"_s;
+        QTest::newRow("Referral") << u"ChartReferral"_s << u"Series4"_s << QStringList{u"Airbnb=200"_s, u"Booking=450"_s} << u"Booking"_s;
         // The excluded statuses count here and in Address only.
-        QTest::newRow("Status") << "ChartStatus" << "Series6"
-                                << QStringList{"Approved=1", "Canceled=1", "Complete=1", "Declined=1", "New=1",
-                                               "No_show=1"} << "";
-        QTest::newRow("Address") << "ChartAddress" << "Series10" << QStringList{"Vilnius=3", "Riga=2"} << "";
-        QTest::newRow("Room rank") << "ChartRoomRank" << "Series3" << QStringList{"Double=9", "Suite=6"} << "";
-        QTest::newRow("Staff rank") << "ChartStaffRank" << "Series8" << QStringList{"Ann=9", "Bob=6"} << "";
-        QTest::newRow("Room Total") << "ChartRoomTotal" << "Series5" << QStringList{"Suite=100", "Double=350"} << "";
-        QTest::newRow("Month Orders") << "ChartMonthOrders" << "Series7" << QStringList{"2015-08=3"} << "";
-        QTest::newRow("Month Total") << "ChartMonthTotal" << "Series9" << QStringList{"2015-08=450"} << "";
+        QTest::newRow("Status") << u"ChartStatus"_s << u"Series6"_s
+                                << QStringList{u"Approved=1"_s, u"Canceled=1"_s, u"Complete=1"_s, u"Declined=1"_s, u"New=1"_s,
+                                               u"No_show=1"_s} << u""_s;
+        QTest::newRow("Address") << u"ChartAddress"_s << u"Series10"_s << QStringList{u"Vilnius=3"_s, u"Riga=2"_s} << u""_s;
+        QTest::newRow("Room rank") << u"ChartRoomRank"_s << u"Series3"_s << QStringList{u"Double=9"_s, u"Suite=6"_s} << u""_s;
+        QTest::newRow("Staff rank") << u"ChartStaffRank"_s << u"Series8"_s << QStringList{u"Ann=9"_s, u"Bob=6"_s} << u""_s;
+        QTest::newRow("Room Total") << u"ChartRoomTotal"_s << u"Series5"_s << QStringList{u"Suite=100"_s, u"Double=350"_s} << u""_s;
+        QTest::newRow("Month Orders") << u"ChartMonthOrders"_s << u"Series7"_s << QStringList{u"2015-08=3"_s} << u""_s;
+        QTest::newRow("Month Total") << u"ChartMonthTotal"_s << u"Series9"_s << QStringList{u"2015-08=450"_s} << u""_s;
     }
     void chartsOnTheFixture()
     {
@@ -153,13 +155,13 @@ private Q_SLOTS:
                 colours << slice->color().name();
             }
             QCOMPARE(colours.removeDuplicates(), 0);
-            QCOMPARE(pulledOut.join(','), exploded);
+            QCOMPARE(pulledOut.join(u','), exploded);
         } else if (auto *bars = qobject_cast<QStackedBarSeries *>(s)) {
             QCOMPARE(bars->barSets().size(), points.size());   // one colour per bar
             QCOMPARE(m_page->markCount(), chart.marks ? points.size() : 0);
         } else {
             QCOMPARE(qobject_cast<GanttSeries *>(s)->barCount(), points.size());
-            QCOMPARE(qobject_cast<GanttSeries *>(s)->lanes(), QStringList({"Double", "Suite"}));
+            QCOMPARE(qobject_cast<GanttSeries *>(s)->lanes(), QStringList({u"Double"_s, u"Suite"_s}));
         }
     }
 
@@ -181,10 +183,10 @@ private Q_SLOTS:
     {
         m_app->window->login().hid = QStringLiteral("43");   // one room
         press("ChartMonthOcup");
-        QCOMPARE(shown("Series12"), QStringList{"2015-08=0.0323"});
+        QCOMPARE(shown(u"Series12"_s), QStringList{u"2015-08=0.0323"_s});
         Fixtures::addRoom(db(), Room{.hotelId = 43, .title = QStringLiteral("New")});
         press("ChartMonthOcup");
-        QCOMPARE(shown("Series12"), QStringList{"2015-08=0.0161"});
+        QCOMPARE(shown(u"Series12"_s), QStringList{u"2015-08=0.0161"_s});
 
         // No rooms: the server divides by zero and yields no value, so no bars and no error.
         db().execute(QStringLiteral("DELETE FROM room WHERE hotel_id = 43"));
@@ -204,15 +206,15 @@ private Q_SLOTS:
                                        .staff = QStringLiteral("Dee")});
         Fixtures::addOrder(db(), Order{.roomId = single, .checkin = {2015, 8, 2}, .checkout = {2015, 8, 3}});
         press("ChartRoomRank");
-        QCOMPARE(shown("Series3"), QStringList({"Double=9", "Single=0", "Suite=6"}));
+        QCOMPARE(shown(u"Series3"_s), QStringList({u"Double=9"_s, u"Single=0"_s, u"Suite=6"_s}));
         QCOMPARE(m_page->markCount(), 3);
         press("ChartStaffRank");
-        QCOMPARE(shown("Series8"), QStringList({"=0", "Ann=9", "Bob=6", "Dee=0"}));
+        QCOMPARE(shown(u"Series8"_s), QStringList({u"=0"_s, u"Ann=9"_s, u"Bob=6"_s, u"Dee=0"_s}));
         QCOMPARE(qobject_cast<QStackedBarSeries *>(m_page->series(QStringLiteral("Series8")))->barSets().size(), 4);
         // Each bar over its own label, the one without a staff name included.
         const auto axes = m_page->chartView()->chart()->axes(Qt::Horizontal);
         QCOMPARE(axes.size(), 1);
-        QCOMPARE(qobject_cast<QBarCategoryAxis *>(axes.first())->categories().mid(1), QStringList({"Ann", "Bob", "Dee"}));
+        QCOMPARE(qobject_cast<QBarCategoryAxis *>(axes.first())->categories().mid(1), QStringList({u"Ann"_s, u"Bob"_s, u"Dee"_s}));
     }
 
     // Past the sixteen colours a fixed palette would give, every bar, slice and Gantt bar still
@@ -231,14 +233,14 @@ private Q_SLOTS:
         for (QBarSet *set : qobject_cast<QStackedBarSeries *>(m_page->series(QStringLiteral("Series10")))->barSets())
             colours << set->color().name();
         QCOMPARE(colours.size(), 20);
-        QVERIFY2(distinct(colours), qPrintable(colours.join(' ')));
+        QVERIFY2(distinct(colours), qPrintable(colours.join(u' ')));
 
         press("ChartReferral");
         colours.clear();
         for (QPieSlice *slice : qobject_cast<QPieSeries *>(m_page->series(QStringLiteral("Series4")))->slices())
             colours << slice->color().name();
         QCOMPARE(colours.size(), 22);
-        QVERIFY2(distinct(colours), qPrintable(colours.join(' ')));
+        QVERIFY2(distinct(colours), qPrintable(colours.join(u' ')));
 
         press("ChartGant");
         colours.clear();
@@ -246,7 +248,7 @@ private Q_SLOTS:
             if (auto *line = qobject_cast<QLineSeries *>(bar))
                 colours << line->pen().color().name();
         QCOMPARE(colours.size(), 23);
-        QVERIFY2(distinct(colours), qPrintable(colours.join(' ')));
+        QVERIFY2(distinct(colours), qPrintable(colours.join(u' ')));
 
         // However long a chart grows in practice (a year of one bar per order), no colour comes back.
         QSet<QRgb> seen;
@@ -261,25 +263,25 @@ private Q_SLOTS:
     {
         const qlonglong room = Fixtures::addRoom(db(), Room{.title = QStringLiteral("Single")});
         for (int i = 1; i <= 21; ++i)
-            order(room, {2015, 8, 2}, {2015, 8, 3}, 1, 10, 0, "New", "", qPrintable(QStringLiteral("Town %1").arg(i, 2, 10, QChar('0'))), "", 5);
+            order(room, {2015, 8, 2}, {2015, 8, 3}, 1, 10, 0, "New", "", qPrintable(QStringLiteral("Town %1").arg(i, 2, 10, QChar(u'0'))), "", 5);
         press("ChartAddress");
-        const QStringList points = shown("Series10");
+        const QStringList points = shown(u"Series10"_s);
         QCOMPARE(points.size(), 20);
-        QCOMPARE(points.mid(0, 2), QStringList({"Vilnius=3", "Riga=2"}));   // most frequent first
+        QCOMPARE(points.mid(0, 2), QStringList({u"Vilnius=3"_s, u"Riga=2"_s}));   // most frequent first
     }
 
     void failingStatementLeavesTheChartAsItWas()
     {
         press("ChartBusiness");
-        QCOMPARE(visibleSeries(), QStringList{"Series2"});
+        QCOMPARE(visibleSeries(), QStringList{u"Series2"_s});
         db().execute(QStringLiteral("RENAME TABLE orders TO orders_away"));
         press("ChartStatus");
         db().execute(QStringLiteral("RENAME TABLE orders_away TO orders"));
         QCOMPARE(m_app->dialogs.messages.size(), 1);
-        QVERIFY2(m_app->dialogs.messages.first().contains("orders"), qPrintable(m_app->dialogs.messages.first()));
+        QVERIFY2(m_app->dialogs.messages.first().contains(u"orders"_s), qPrintable(m_app->dialogs.messages.first()));
         QVERIFY(!m_app->ctx().data.Status->isOpen());
-        QCOMPARE(visibleSeries(), QStringList{"Series2"});
-        QCOMPARE(shown("Series2"), QStringList({"Double=5", "Suite=2"}));
+        QCOMPARE(visibleSeries(), QStringList{u"Series2"_s});
+        QCOMPARE(shown(u"Series2"_s), QStringList({u"Double=5"_s, u"Suite=2"_s}));
     }
 
     void chartsButtonOpensTheBusinessChart()
@@ -287,8 +289,8 @@ private Q_SLOTS:
         m_app->window->showLoggedInLook();
         m_app->window->findChild<QAbstractButton *>(QStringLiteral("cxButton53"))->click();
         QCOMPARE(m_app->window->activePage(), int(TMainForm::ChartsPage));
-        QCOMPARE(visibleSeries(), QStringList{"Series2"});
-        QCOMPARE(shown("Series2"), QStringList({"Double=5", "Suite=2"}));   // August 2015, today's month
+        QCOMPARE(visibleSeries(), QStringList{u"Series2"_s});
+        QCOMPARE(shown(u"Series2"_s), QStringList({u"Double=5"_s, u"Suite=2"_s}));   // August 2015, today's month
     }
 
     // A failing refresh of "This Month" ends the CHARTS button there: one fault, one message, and

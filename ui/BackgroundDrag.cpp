@@ -1,4 +1,4 @@
-#include "platform/BackgroundDrag.h"
+#include "ui/BackgroundDrag.h"
 
 #include <QMouseEvent>
 #include <QWidget>

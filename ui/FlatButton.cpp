@@ -1,4 +1,4 @@
-#include "platform/FlatButton.h"
+#include "ui/FlatButton.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

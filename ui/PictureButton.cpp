@@ -1,4 +1,4 @@
-#include "platform/PictureButton.h"
+#include "ui/PictureButton.h"
 
 #include <QIcon>
 #include <QKeyEvent>

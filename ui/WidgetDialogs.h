@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+// The production dialogs: QMessageBox and QFileDialog, parented to the active window.
+class WidgetDialogs final : public Dialogs
+{
+public:
+    void message(const QString &text, Icon icon) override;
+    bool ask(const QString &text, Icon icon) override;
+    QString openFile(const QString &title, const QString &filter) override;
+};
