@@ -5,6 +5,7 @@
 #include "availability/AvailabilityCalendar.h"
 #include "data/AppContext.h"
 #include "data/TDataModule.h"
+#include "integrations/GoogleContacts.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderGridView.h"
 #include "orders/OrderList.h"
@@ -296,7 +297,9 @@ void TMainForm::attachDataModule(TDataModule &data)
     fillPage(AvailabilityPage, calendar);
     setCalendarFill([calendar] { calendar->fill(); });
     fillPage(ChartsPage, new StatisticsPage(*m_context, m_from, m_to, page(ChartsPage)));
-    new SettingsPages(*m_context, page(SettingsPage));
+    auto *settings = new SettingsPages(*m_context, page(SettingsPage));
+    // The token store of the Google sign-in is kept in the working folder.
+    settings->setContactActions(new GoogleContacts(*m_context, QStringLiteral("google.ini"), this));
 }
 
 AppContext &TMainForm::context()

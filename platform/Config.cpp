@@ -99,10 +99,11 @@ Config Config::load(const Source &source)
 
     c.google.clientId = text(ini, "google", "client_id");
     c.google.clientSecret = text(ini, "google", "client_secret");
-    c.google.contactsPage = text(ini, "google", "contacts_page");
+    c.google.contactsPage = text(ini, "google", "contacts_page", c.google.contactsPage);
     c.google.authUrl = text(ini, "google", "auth_url", c.google.authUrl);
     c.google.tokenUrl = text(ini, "google", "token_url", c.google.tokenUrl);
     c.google.apiUrl = text(ini, "google", "api_url", c.google.apiUrl);
+    c.google.callbackPort = number(ini, "google", "callback_port", c.google.callbackPort);
     return c;
 }
 

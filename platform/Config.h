@@ -44,10 +44,11 @@ struct GoogleSettings
 {
     QString clientId;
     QString clientSecret;
-    QString contactsPage;
+    QString contactsPage = QStringLiteral("https://contacts.google.com");
     QString authUrl = QStringLiteral("https://accounts.google.com/o/oauth2/auth");
     QString tokenUrl = QStringLiteral("https://oauth2.googleapis.com/token");
     QString apiUrl = QStringLiteral("https://people.googleapis.com");
+    int callbackPort = 8888;   // the sign-in's redirect, on 127.0.0.1 (0: any free port)
 };
 
 class Config
