@@ -32,6 +32,15 @@ int number(const QSettings &ini, const char *key, int fallback)
     return n;
 }
 
+int positiveNumber(const QSettings &ini, const char *key, int fallback)
+{
+    const int n = number(ini, key, fallback);
+    if (n <= 0)
+        throw VelmorError(QStringLiteral("%1: the value of %2 must be greater than 0: %3")
+                              .arg(ini.fileName(), QLatin1String(key)).arg(n));
+    return n;
+}
+
 bool readableByOthers(const QString &path)
 {
     const QFileDevice::Permissions p = QFileInfo(path).permissions();
@@ -88,7 +97,9 @@ Config Config::load(const QString &path)
     c.mail.approvalPassword = ini.value(QStringLiteral("mail/approval_password")).toString();
     c.mail.caFile = text(ini, "mail/ca_file");
 
-    c.channelEndpoint = text(ini, "channel/endpoint");
+    c.channel.endpoint = text(ini, "channel/endpoint");
+    c.channel.maxAnswerMegabytes = positiveNumber(ini, "channel/max_answer_mb", c.channel.maxAnswerMegabytes);
+    c.channel.timeoutSeconds = positiveNumber(ini, "channel/timeout_seconds", c.channel.timeoutSeconds);
 
     c.google.clientId = text(ini, "google/client_id");
     c.google.clientSecret = ini.value(QStringLiteral("google/client_secret")).toString();
