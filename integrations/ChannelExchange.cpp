@@ -45,7 +45,7 @@ QString ChannelExchange::post(const char *path, const QString &document, const Q
                                       {"Content-Type", "application/x-www-form-urlencoded"},
                                       {"Content-Encoding", contentEncoding}};
     HttpLimits limits;
-    limits.timeoutMs = m_settings.timeoutSeconds * 1000;
+    limits.timeoutMs = qBound(1, m_settings.timeoutSeconds, 24 * 3600) * 1000;
     limits.maxBodyBytes = qint64(m_settings.maxAnswerMegabytes) * 1024 * 1024;
     return answerText(m_http.post(url, formBody(document), headers, limits).body);
 }

@@ -301,6 +301,34 @@ private Q_SLOTS:
         QCOMPARE(f.fake.requests().at(f.fake.requests().size() - 2).document, f.fake.requests().at(0).document);
     }
 
+    // A booking whose dates or amounts cannot be read does not stop every import from here on:
+    // its order waits in the editor with those columns empty, for the manager to fill in.
+    void unreadableValuesAreLeftToTheEditor()
+    {
+        ChannelFixture f;
+        f.login();
+        f.fake.listAnswer = bookingList({bookingXml("V-1", {{"StartDate", "soon"}, {"TotalPrice", "n/a"}}), bookingXml("V-2")});
+        f.sync();
+        QVERIFY(f.channel().importWaiting());
+        QVERIFY(f.app.dialogs.messages.isEmpty());
+        for (const char *column : {"checkin", "nights", "total"})
+            QVERIFY2(f.orders().isNull(QLatin1String(column)), column);
+        QCOMPARE(f.orders().value(QStringLiteral("checkout")).toDate(), QDate(2015, 8, 3));
+        f.save();
+        QVERIFY(f.channel().importWaiting());
+        QCOMPARE(f.fake.cardRequests().size(), 1);
+
+        f.orders().setValue(QStringLiteral("checkin"), QDate(2015, 8, 1));
+        f.orders().setValue(QStringLiteral("nights"), 2);
+        f.orders().setValue(QStringLiteral("total"), 90);
+        f.save();
+        QCOMPARE(f.orders().text(QStringLiteral("referral_order_id")), QStringLiteral("V-2"));
+        f.save();
+        QVERIFY(!f.channel().importWaiting());
+        QCOMPARE(f.orderCount(), 2);
+        QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:30:00"));
+    }
+
     void anUnknownRoomIsLeftToTheEditor_data()
     {
         QTest::addColumn<QString>("roomType");
