@@ -172,6 +172,25 @@ private Q_SLOTS:
         QVERIFY(f.errorRows().isEmpty());
     }
 
+    void missingSettingsStopAtTheGate_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("no user id") << "ch_user_id";
+        QTest::newRow("no last import") << "ch_lastimport";
+    }
+    void missingSettingsStopAtTheGate()
+    {
+        QFETCH(QString, column);
+        ChannelFixture f;
+        f.app.db.exec(QStringLiteral("UPDATE hotel SET %1 = NULL WHERE hotel_id = 42").arg(column));
+        f.login();
+        f.sync();
+        QCOMPARE(f.app.dialogs.messages, QStringList{QStringLiteral("Please contact VELMORDESK to enable channel managment")});
+        QVERIFY(f.fake.requests().isEmpty());
+        QCOMPARE(f.settings->channelManager()->Memo1->toPlainText(), QStringLiteral("Server response:"));
+        QCOMPARE(f.orders().state(), Dataset::State::Browse);
+    }
+
     // The new order as the import leaves it for the editor: every column the booking gives,
     // and nothing else.
     void newOrderWaitsInTheEditor()
