@@ -5,6 +5,7 @@
 #include "settings/ChannelManagerPage.h"
 
 #include <QAbstractItemView>
+#include <QPlainTextEdit>
 #include <QLocale>
 
 namespace {
