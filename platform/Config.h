@@ -40,6 +40,13 @@ struct MailSettings
     QString caFile;
 };
 
+struct ChannelSettings
+{
+    QString endpoint;              // base URL of the channel manager's XML interface
+    int maxAnswerMegabytes = 10;   // a larger answer is refused before it is shown or read
+    int timeoutSeconds = 60;       // one exchange, from sending to the last byte of the answer
+};
+
 struct GoogleSettings
 {
     QString clientId;
@@ -63,7 +70,7 @@ public:
     QString updatePublicKey;
     PhotoSettings photos;
     MailSettings mail;
-    QString channelEndpoint;
+    ChannelSettings channel;
     GoogleSettings google;
 
     QString filePath;    // the file this was read from; empty when none existed
