@@ -30,12 +30,6 @@ void ErrorCapture::attach(Sources sources)
     });
 }
 
-QStringList ErrorCapture::secretsOf(const Config &config)
-{
-    return {config.database.password, config.photos.ftpPassword, config.mail.invoicePassword,
-            config.mail.approvalPassword, config.google.clientSecret};
-}
-
 void ErrorCapture::addSecret(const QString &secret)
 {
     if (!secret.isEmpty() && !m_knownSecrets.contains(secret))
@@ -87,24 +81,6 @@ QString ErrorCapture::scrub(const QString &text) const
     return out;
 }
 
-void ErrorCapture::append(Dataset &errors, const ErrorRow &row)
-{
-    if (!errors.isOpen())
-        errors.openEmpty(QStringLiteral("select * from errors where 1 = 0"));
-    errors.append();
-    try {
-        errors.setValue(QStringLiteral("hotel_id"), row.hotelId);
-        errors.setValue(QStringLiteral("ip"), row.ip);
-        errors.setValue(QStringLiteral("user"), row.user);
-        errors.setValue(QStringLiteral("created"), row.created);
-        errors.setValue(QStringLiteral("exception"), row.exception);
-        errors.post();
-    } catch (...) {
-        errors.cancel();
-        throw;
-    }
-}
-
 void ErrorCapture::report(const QString &reporter, const QString &message)
 {
     const QString shown = scrub(message);
@@ -116,7 +92,7 @@ void ErrorCapture::report(const QString &reporter, const QString &message)
                      scrub(login.NAME + QStringLiteral(": ") + reporter + QLatin1Char(' ') + message)};
         if (m_held.isEmpty()) {
             try {
-                append(*m_sources->data.UniQuery2, row);
+                ErrorLog::append(*m_sources->data.UniQuery2, row);
             } catch (...) {
                 m_held << row;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ErrorLog.h"
 #include "platform/ErrorSink.h"
 
 #include <QDateTime>
@@ -16,16 +17,6 @@ class Dataset;
 class Dialogs;
 class TDataModule;
 struct LoginState;
-
-// One row of the `errors` table: an error or a login record.
-struct ErrorRow
-{
-    QVariant hotelId;   // null before any login attempt
-    QString ip;
-    QString user;
-    QDateTime created;
-    QString exception;
-};
 
 // The application-wide handler of errors that no code on their way caught. Each error becomes
 // a row of `errors` (property, address, user, time, and the reporter's class before the
@@ -57,20 +48,14 @@ public:
 
     void report(const QString &reporter, const QString &message) override;
 
-    // A secret known for the rest of the run (a password typed for a login).
-    void addSecret(const QString &secret);
+    void addSecret(const QString &secret) override;
     // `text` with every quoted literal that spells a secret (as written, or as a statement
     // escapes it) replaced by "*****"; nothing else changes.
     QString scrub(const QString &text) const;
-    static QStringList secretsOf(const Config &config);
 
     int heldRows() const { return int(m_held.size()); }
     // Writes the held rows in order, stopping at the first that fails.
     void writeHeld();
-
-    // Appends `row` to the errors dataset and posts it, opening the dataset first when it is
-    // closed (on an empty selection). Throws VelmorError; a row that failed is dropped again.
-    static void append(Dataset &errors, const ErrorRow &row);
 
 private:
     Dialogs &m_dialogs;

@@ -1,32 +1,33 @@
 #include "app/TMainForm.h"
 
 #include "app/ErrorCapture.h"
-#include "app/Login.h"
+#include "app/LoginPanel.h"
 #include "availability/AvailabilityCalendar.h"
 #include "data/AppContext.h"
+#include "data/Dataset.h"
 #include "data/TDataModule.h"
-#include "integrations/GoogleContacts.h"
 #include "integrations/BookingImport.h"
 #include "integrations/ChannelManagerActions.h"
+#include "integrations/GoogleContacts.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderGridView.h"
 #include "orders/OrderList.h"
 #include "orders/OrderTiles.h"
 #include "orders/TOrderInfo.h"
-#include "ui/BackgroundDrag.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/CredentialStore.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
-#include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 #include "platform/HttpClient.h"
-#include "ui/PictureButton.h"
 #include "platform/SettingsKey.h"
 #include "settings/SettingsPages.h"
 #include "stats/StatisticsPage.h"
+#include "ui/BackgroundDrag.h"
+#include "ui/FlatButton.h"
+#include "ui/Fonts.h"
+#include "ui/PictureButton.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -93,7 +94,7 @@ TMainForm::TMainForm(Services services, QWidget *parent)
 
     buildTopBand();
     buildToolbarBand();
-    buildLoginPage();
+    m_loginPanel = new LoginPanel(m_services.settingsKey, m_services.credentials, page(LoginPage));
 
     // Before login: header picture, no toolbar, no navigation, the first look of the icons.
     m_pages->setCurrentIndex(LoginPage);
@@ -105,10 +106,7 @@ TMainForm::TMainForm(Services services, QWidget *parent)
     setChromeLook(1);
 
     const QDate today = m_services.clock.today();
-    m_from->setDate(today.addDays(-31));
-    m_to->setDate(today);
-
-    readRememberedCredentials();
+    m_dateWindow.set({today.addDays(-31), today});
 }
 
 TMainForm::~TMainForm() = default;
@@ -143,19 +141,8 @@ void TMainForm::buildTopBand()
     }
     m_pageButtons = m_navigation.mid(0, 4);
     connect(m_navigation[0], &QPushButton::clicked, this, [this] { pageButtonClicked(m_navigation[0], OrdersPage); });
-    connect(m_navigation[1], &QPushButton::clicked, this, [this] {
-        pageButtonClicked(m_navigation[1], AvailabilityPage);
-        clickByName(QStringLiteral("cxButton25"));   // "This Month"
-    });
-    connect(m_navigation[2], &QPushButton::clicked, this, [this] {
-        pageButtonClicked(m_navigation[2], ChartsPage);
-        // "This Month" as its button runs it, a failure reported as that button's. The failure
-        // ends this handler too: one fault, one message, and no chart after a failed refresh.
-        auto *thisMonth = findChild<QAbstractButton *>(QStringLiteral("cxButton25"));
-        if (m_orderList && thisMonth
-            && guarded(m_context->errors, thisMonth, [this] { m_orderList->checkIn(DateWindow::CheckIn::ThisMonth); }))
-            clickByName(QStringLiteral("ChartBusiness"));
-    });
+    connect(m_navigation[1], &QPushButton::clicked, this, &TMainForm::showAvailability);
+    connect(m_navigation[2], &QPushButton::clicked, this, &TMainForm::showCharts);
     connect(m_navigation[3], &QPushButton::clicked, this, [this] { pageButtonClicked(m_navigation[3], SettingsPage); });
     // SYNC runs the booking import and leaves the page and the marked button as they are.
     connectGuarded(*m_errors, m_navigation[4], &QPushButton::clicked, this, [this] {
@@ -206,6 +193,14 @@ void TMainForm::buildToolbarBand()
     m_to->setAccessibleName(tr("To:"));
     toLabel->setBuddy(m_to);
 
+    // The pickers show the date window and move it.
+    connect(m_from, &QDateEdit::dateChanged, &m_dateWindow, &DateWindowState::setFrom);
+    connect(m_to, &QDateEdit::dateChanged, &m_dateWindow, &DateWindowState::setTo);
+    connect(&m_dateWindow, &DateWindowState::changed, this, [this] {
+        m_from->setDate(m_dateWindow.from());
+        m_to->setDate(m_dateWindow.to());
+    });
+
     auto *picture = new PictureButton(tr("Open the web site"), m_toolbar);
     picture->setObjectName(QStringLiteral("ToolbarPicture"));
     picture->setGeometry(kClientSize.width() - 280, 0, 280, kToolbarHeight);
@@ -214,74 +209,13 @@ void TMainForm::buildToolbarBand()
     m_toolbarPicture = picture;
 }
 
-void TMainForm::buildLoginPage()
-{
-    QWidget *loginPage = page(LoginPage);
-    const QFont font = openSans(15);
-    const int left = 483;
-
-    auto *emailLabel = label(tr("Email:"), loginPage, QRect(left, 70, 100, 32), font);
-    m_email = new QLineEdit(QStringLiteral("DEMO"), loginPage);
-    m_email->setObjectName(QStringLiteral("EmailEdit"));
-    m_email->setGeometry(left + 100, 70, 300, 32);
-    m_email->setFont(font);
-    m_email->setAccessibleName(tr("Email:"));
-    emailLabel->setBuddy(m_email);
-
-    auto *passwordLabel = label(tr("Password:"), loginPage, QRect(left, 115, 100, 32), font);
-    m_password = new QLineEdit(QStringLiteral("DEMO"), loginPage);
-    m_password->setObjectName(QStringLiteral("PasswordEdit"));
-    m_password->setGeometry(left + 100, 115, 300, 32);
-    m_password->setFont(font);
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    m_password->setAccessibleName(tr("Password:"));
-    passwordLabel->setBuddy(m_password);
-
-    m_remember = new QCheckBox(tr("Remember me"), loginPage);
-    m_remember->setObjectName(QStringLiteral("RememberMe"));
-    m_remember->setGeometry(left + 100, 158, 200, 28);
-    m_remember->setFont(font);
-
-    auto *loginButton = new FlatButton(tr("LOGIN"), loginPage);
-    loginButton->setObjectName(QStringLiteral("LoginButton"));
-    loginButton->setGeometry(left + 100, 200, 300, 48);
-    loginButton->setFont(openSans(19, true));
-
-    auto *join = new PictureButton(tr("Join us !"), loginPage);
-    join->setObjectName(QStringLiteral("JoinUsLink"));
-    join->setText(tr("Join us !"));
-    join->setFont(openSans(15, false, false));
-    join->setStyleSheet(QStringLiteral("color: rgb(246, 141, 31); text-decoration: underline;"));
-    join->setGeometry(left + 100, 262, 300, 28);
-    join->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-}
-
-void TMainForm::readRememberedCredentials()
-{
-    SettingsKey &key = m_services.settingsKey;
-    if (!key.exists())
-        return;
-    if (const auto user = key.read(QStringLiteral("user")))
-        m_email->setText(*user);
-    if (const auto password = m_services.credentials.read(QStringLiteral("pasw"))) {
-        m_password->setText(*password);
-        m_remember->setChecked(true);
-    }
-}
-
 void TMainForm::attachDataModule(TDataModule &module)
 {
     m_context = std::make_unique<AppContext>(AppContext{m_services.config, m_services.clock, m_services.dialogs,
                                                         m_services.desktop, *m_http, *m_errors, module, m_login,
-                                                        m_referrals, m_events});
-    m_errors->attach({module, m_login, m_services.clock, [this] { return m_email->text(); },
-                      [this] { return ErrorCapture::secretsOf(m_services.config) << m_password->text(); }});
-
-    m_loginFlow = new Login(*m_context, m_services.settingsKey, m_services.credentials, *m_errors,
-                            {m_email, m_password, m_remember, findChild<QAbstractButton *>(QStringLiteral("LoginButton")),
-                             findChild<PictureButton *>(QStringLiteral("JoinUsLink"))},
-                            {[this] { showLoggedInLook(); }, [this] { clickByName(QStringLiteral("cxButton13")); }}, this);
+                                                        m_referrals, m_events, m_dateWindow});
+    m_errors->attach({module, m_login, m_services.clock, [this] { return emailEdit()->text(); },
+                      [this] { return m_services.config.secrets() << passwordEdit()->text(); }});
 
     // The order list with its toolbar, the order commands, and the order editor, hidden until an
     // order opens.
@@ -299,21 +233,32 @@ void TMainForm::attachDataModule(TDataModule &module)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
     };
-    auto *calendar = new AvailabilityCalendar(*m_context, m_from, m_to, page(AvailabilityPage));
+    auto *calendar = new AvailabilityCalendar(*m_context, page(AvailabilityPage));
     fillPage(AvailabilityPage, calendar);
     setCalendarFill([calendar] { calendar->fill(); });
-    fillPage(ChartsPage, new StatisticsPage(*m_context, m_from, m_to, page(ChartsPage)));
-    auto *settings = new SettingsPages(*m_context, page(SettingsPage));
+    m_statistics = new StatisticsPage(*m_context, page(ChartsPage));
+    fillPage(ChartsPage, m_statistics);
+    m_settings = new SettingsPages(*m_context, page(SettingsPage));
+    // The settings tab always opens on its first page.
+    connect(m_pages, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (index == SettingsPage)
+            m_settings->showPage(SettingsPages::PropertyInformation, true);
+    });
     // The token store of the Google sign-in is kept in the working folder.
-    settings->setContactActions(new GoogleContacts(*m_context, QStringLiteral("google.ini"), this));
+    m_settings->setContactActions(new GoogleContacts(*m_context, QStringLiteral("google.ini"), this));
 
     // The booking import shows each new order in the editor and goes on after its SAVE action.
     auto *channel = new ChannelManagerActions(*m_context, [orderCommands] { return orderCommands->nextInvoiceNumber(); }, this);
     connect(&channel->import(), &BookingImport::editorRequested, orderEditor, &TOrderInfo::showEditor);
     connect(orderEditor, &TOrderInfo::saveActionEnded, &channel->import(), &BookingImport::saveActionEnded);
     connect(channel, &ChannelActions::importWaitingChanged, this, &TMainForm::showImportWaiting);
-    settings->setChannelActions(channel);
+    m_settings->setChannelActions(channel);
     m_channel = channel;
+
+    // LOGIN's steps in the window, in the order LOGIN takes them.
+    m_loginPanel->attach(*m_context, {[this] { showLoggedInLook(); }, [](Dataset &list) { list.append(); },
+                                      [this] { Q_EMIT m_events.loggedIn(); },
+                                      [this] { m_orderList->runCheckIn(DateWindow::CheckIn::Today); }});
 }
 
 // SYNC shows that an import waits for its order to be saved in the order editor.
@@ -383,10 +328,36 @@ void TMainForm::pageButtonClicked(FlatButton *button, Page index)
     m_pages->setCurrentIndex(index);
 }
 
-void TMainForm::clickByName(const QString &objectName)
+// "AVAILABILITY CALENDAR": "This Month", whose refresh fills the calendar now that its page shows.
+void TMainForm::showAvailability()
 {
-    if (auto *button = findChild<QAbstractButton *>(objectName))
-        button->click();
+    pageButtonClicked(m_navigation[1], AvailabilityPage);
+    if (m_orderList)
+        m_orderList->runCheckIn(DateWindow::CheckIn::ThisMonth);
+}
+
+// "CHARTS": "This Month", then the "Business" chart. A failed refresh ends it: one fault, one
+// message, and no chart drawn over a list that was not read.
+void TMainForm::showCharts()
+{
+    pageButtonClicked(m_navigation[2], ChartsPage);
+    if (m_orderList && m_orderList->runCheckIn(DateWindow::CheckIn::ThisMonth))
+        m_statistics->runChart(Chart::Business);
+}
+
+QLineEdit *TMainForm::emailEdit() const
+{
+    return m_loginPanel->emailEdit();
+}
+
+QLineEdit *TMainForm::passwordEdit() const
+{
+    return m_loginPanel->passwordEdit();
+}
+
+QCheckBox *TMainForm::rememberMe() const
+{
+    return m_loginPanel->rememberMe();
 }
 
 void TMainForm::openWebSite()

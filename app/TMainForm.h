@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DateWindowState.h"
 #include "data/LoginState.h"
 #include "data/SessionEvents.h"
 
@@ -22,7 +23,9 @@ class CredentialStore;
 class Desktop;
 class Dialogs;
 class ErrorCapture;
-class Login;
+class LoginPanel;
+class SettingsPages;
+class StatisticsPage;
 class OrderGridView;
 class OrderList;
 class FlatButton;
@@ -61,6 +64,7 @@ public:
     HttpClient &http() { return *m_http; }
     QStringListModel &referrals() { return m_referrals; }
     SessionEvents &events() { return m_events; }
+    DateWindowState &dateWindow() { return m_dateWindow; }
     OrderList *orderList() const { return m_orderList; }
     OrderGridView *orderGrid() const { return m_orderGrid; }
     // What SYNC and the Channel manager page run.
@@ -81,9 +85,12 @@ public:
     // Marks a page button as current (dark teal) and the other three as idle (orange).
     void markPageButton(FlatButton *current);
 
-    QLineEdit *emailEdit() const { return m_email; }
-    QLineEdit *passwordEdit() const { return m_password; }
-    QCheckBox *rememberMe() const { return m_remember; }
+    QLineEdit *emailEdit() const;
+    QLineEdit *passwordEdit() const;
+    QCheckBox *rememberMe() const;
+    // "From:" and "To:", following the date window.
+    QDateEdit *fromPicker() const { return m_from; }
+    QDateEdit *toPicker() const { return m_to; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -91,10 +98,9 @@ protected:
 private:
     void buildTopBand();
     void buildToolbarBand();
-    void buildLoginPage();
-    void readRememberedCredentials();
     void pageButtonClicked(FlatButton *button, Page page);
-    void clickByName(const QString &objectName);
+    void showAvailability();
+    void showCharts();
     void openWebSite();
     void setChromeLook(int look);
     void showImportWaiting(bool waiting);
@@ -103,14 +109,17 @@ private:
     LoginState m_login;
     QStringListModel m_referrals;
     SessionEvents m_events;
+    DateWindowState m_dateWindow;
     std::function<void()> m_calendarFill;
     std::unique_ptr<ErrorCapture> m_errors;
     HttpClient *m_http;
     std::unique_ptr<AppContext> m_context;
-    Login *m_loginFlow = nullptr;
+    LoginPanel *m_loginPanel = nullptr;
     OrderList *m_orderList = nullptr;
     OrderGridView *m_orderGrid = nullptr;
     ChannelActions *m_channel = nullptr;
+    StatisticsPage *m_statistics = nullptr;
+    SettingsPages *m_settings = nullptr;
 
     QLabel *m_header = nullptr;
     QWidget *m_topBand = nullptr;
@@ -121,10 +130,6 @@ private:
     QList<QLabel *> m_chrome;   // web site, minimise, close
     QList<FlatButton *> m_navigation;
     QList<FlatButton *> m_pageButtons;
-    QLineEdit *m_email = nullptr;
-    QLineEdit *m_password = nullptr;
-    QCheckBox *m_remember = nullptr;
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
-
 };

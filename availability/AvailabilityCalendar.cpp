@@ -6,11 +6,11 @@
 #include "availability/CalendarModel.h"
 #include "availability/CalendarRules.h"
 #include "data/AppContext.h"
+#include "data/DateWindowState.h"
 #include "data/LoginState.h"
 #include "platform/Clock.h"
 #include "ui/Fonts.h"
 
-#include <QDateEdit>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -27,8 +27,8 @@ int screenWidth()
 
 } // namespace
 
-AvailabilityCalendar::AvailabilityCalendar(AppContext &ctx, const QDateEdit *from, const QDateEdit *to, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_from(from), m_to(to), m_model(new CalendarModel(this)), StringGrid1(new QTableView(this))
+AvailabilityCalendar::AvailabilityCalendar(AppContext &ctx, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_model(new CalendarModel(this)), StringGrid1(new QTableView(this))
 {
     setObjectName(QStringLiteral("AvailabilityCalendar"));
     auto *layout = new QVBoxLayout(this);
@@ -77,7 +77,7 @@ void AvailabilityCalendar::fill()
 {
     CalendarContent content;
     try {
-        Calendar::fill(m_ctx.data, m_ctx.login.hid, m_from->date(), m_to->date(), content);
+        Calendar::fill(m_ctx.data, m_ctx.login.hid, m_ctx.dateWindow.from(), m_ctx.dateWindow.to(), content);
     } catch (...) {
         publish(std::move(content));
         throw;

@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class QDateEdit;
 class QTableView;
 class CalendarModel;
 struct AppContext;
@@ -15,9 +14,9 @@ class AvailabilityCalendar : public QWidget
 {
     Q_OBJECT
 public:
-    AvailabilityCalendar(AppContext &ctx, const QDateEdit *from, const QDateEdit *to, QWidget *parent = nullptr);
+    AvailabilityCalendar(AppContext &ctx, QWidget *parent = nullptr);
 
-    // Refills the grid from the pickers and the property; a failing statement is thrown on, the
+    // Refills the grid from the context's date window and the property; a failing statement is thrown on, the
     // grid keeping what was written before it.
     void fill();
 
@@ -28,8 +27,6 @@ private:
     void publish(CalendarContent content);
 
     AppContext &m_ctx;
-    const QDateEdit *m_from;
-    const QDateEdit *m_to;
     CalendarModel *m_model;
     QTableView *StringGrid1;
 };

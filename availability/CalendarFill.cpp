@@ -2,14 +2,12 @@
 
 #include "availability/CalendarRules.h"
 #include "data/Database.h"
+#include "data/OrderStatus.h"
 #include "data/TDataModule.h"
 
 namespace Calendar {
 
 namespace {
-
-const QLatin1String kTakesNights(
-    "orders.status <> 'Declined' and orders.status <> 'No_show' and orders.status <> 'Canceled'");
 
 // The numbers 0 to count - 1 as the column `seq` of a derived table: the digits 0-9 crossed with
 // themselves once per decimal place the largest number needs, then cut at `count`. Plain SQL
@@ -60,7 +58,7 @@ QString windowStatement(const Database &db, const QString &hid, const QDate &fro
         "where orders.checkin <= ? and orders.checkout > ? "
         "and (orders.checkout > d.day) and (orders.checkin <= d.day) and orders.hotel_id = ? and ")
                               .arg(dayOffsets(days))
-        + kTakesNights + QLatin1String(" order by d.day, orders.checkin, orders.order_id");
+        + OrderStatus::kHoldsNoRoom + QLatin1String(" order by d.day, orders.checkin, orders.order_id");
     return db.format(shape, {from, from, from, from.addDays(days - 1), from, Database::idValue(hid)});
 }
 

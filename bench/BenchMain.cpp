@@ -2,7 +2,9 @@
 #include "bench/LatencyProxy.h"
 #include "bench/SyntheticData.h"
 
+#include "app/LoginSession.h"
 #include "data/AppContext.h"
+#include "data/Dataset.h"
 #include "data/Database.h"
 #include "data/EmbeddedServer.h"
 #include "data/Schema.h"
@@ -76,16 +78,10 @@ void BenchContext::enterProperty(int hotelId)
     login.external_ip = QStringLiteral("127.0.0.1");
     login.hostname = QStringLiteral("localhost");
     login.loggedIn = true;
-    const QString hid = login.hid;
-    data->uHotel->openWith(QStringLiteral("SELECT * FROM hotel where hotel_id = ") + hid);
-    login.htype = data->uHotel->text(QStringLiteral("type")) == QLatin1String("Guest house")
-                      ? QStringLiteral("Guest_house") : data->uHotel->text(QStringLiteral("type"));
-    data->UniQuery20->openWith(QStringLiteral("SELECT * FROM room where hotel_id = ") + hid);
-    data->UniQuery11->openWith(QStringLiteral("select * from additional_service where hotel_id = ") + hid);
-    data->uSMTP->openWith(QStringLiteral("select * from hotel_smtp where hotel_id = ") + hid);
-    data->UniQuery16->openWith(QStringLiteral("select * from manager where hotel_id = ") + hid);
-    window->showLoggedInLook();
-    window->events().loggedIn();
+    // LOGIN's part after the manager was found, with the window's own steps but TODAY.
+    LoginSession(ctx(), *key, credentials)
+        .enterProperty(hotelId, {[this] { window->showLoggedInLook(); }, [](Dataset &list) { list.append(); },
+                                 [this] { Q_EMIT window->events().loggedIn(); }, {}});
 }
 
 int main(int argc, char *argv[])

@@ -9,6 +9,7 @@ class ErrorSink;
 class TDataModule;
 class QStringListModel;
 class SessionEvents;
+class DateWindowState;
 struct LoginState;
 
 // What a feature folder receives from the main window: the outside world's seams, the data
@@ -25,4 +26,5 @@ struct AppContext
     LoginState &login;
     QStringListModel &referrals;   // the order editor's referral choices, filled at login
     SessionEvents &events;
+    DateWindowState &dateWindow;   // "From:" and "To:" of the toolbar
 };

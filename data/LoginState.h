@@ -2,6 +2,13 @@
 
 #include <QString>
 
+// A property type as the folder its pictures live in on the photo server: "Guest house" is
+// written "Guest_house", every other type as stored.
+inline QString propertyTypeFolder(const QString &type)
+{
+    return type == QLatin1String("Guest house") ? QStringLiteral("Guest_house") : type;
+}
+
 // Who is logged in and what the booking import is working on. Held by the main window, read
 // and written through a reference by the rest of the program.
 struct LoginState

@@ -1,17 +1,14 @@
 #pragma once
 
+#include "data/DateWindowState.h"
+
 #include <QDate>
 
 // The date window of the order list: whole days, both ends included. Weeks run from Monday to
 // Sunday; months cross year ends.
 namespace DateWindow {
 
-struct Range
-{
-    QDate from;
-    QDate to;
-    friend bool operator==(const Range &, const Range &) = default;
-};
+using Range = DateRange;
 
 // The "Check-In:" buttons, in the order they stand in the toolbar.
 enum class CheckIn { WeekBack, ThisWeek, WeekAhead, Yesterday, Today, Tomorrow, MonthBack, ThisMonth, MonthAhead };

@@ -10,7 +10,6 @@
 #include "ui/Fonts.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
@@ -57,9 +56,6 @@ OrderList::OrderList(AppContext &ctx, QWidget *toolbar, QObject *parent)
     : QObject(parent), m_ctx(ctx), m_toolbar(toolbar)
 {
     setObjectName(QStringLiteral("OrderList"));
-    m_from = toolbar->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"));
-    m_to = toolbar->findChild<QDateEdit *>(QStringLiteral("DateTimePicker2"));
-    Q_ASSERT(m_from && m_to);
     buildSearchBox();
     buildButtons();
 }
@@ -119,6 +115,7 @@ void OrderList::buildButtons()
         FlatButton *b = addButton(checkIns[i].name, checkIns[i].caption, 215 + (i % 3) * kColumnStep,
                                   kGroupTop + (i / 3) * kRowStep);
         const CheckIn shortcut = checkIns[i].shortcut;
+        m_checkInButtons.insert(shortcut, b);
         connectGuarded(m_ctx.errors, b, &QPushButton::clicked, this, [this, shortcut] { checkIn(shortcut); });
     }
 
@@ -149,7 +146,8 @@ void OrderList::SearchClick()
 {
     Dataset &orders = *m_ctx.data.UniQuery1;
     orders.close();
-    orders.setSql(OrderListStatements::refresh(m_ctx.data.db(), m_ctx.login.hid, m_from->date(), m_to->date(),
+    const DateWindowState &window = m_ctx.dateWindow;
+    orders.setSql(OrderListStatements::refresh(m_ctx.data.db(), m_ctx.login.hid, window.from(), window.to(),
                                                LabeledEdit1->text()));
     orders.open();
     if (orders.recordCount() > 1)
@@ -160,10 +158,13 @@ void OrderList::SearchClick()
 
 void OrderList::checkIn(DateWindow::CheckIn shortcut)
 {
-    const DateWindow::Range range = DateWindow::checkIn(shortcut, m_ctx.clock.today());
-    m_from->setDate(range.from);
-    m_to->setDate(range.to);
+    m_ctx.dateWindow.set(DateWindow::checkIn(shortcut, m_ctx.clock.today()));
     SearchClick();
+}
+
+bool OrderList::runCheckIn(DateWindow::CheckIn shortcut)
+{
+    return guarded(m_ctx.errors, m_checkInButtons.value(shortcut), [this, shortcut] { checkIn(shortcut); });
 }
 
 void OrderList::checkOut(DateWindow::CheckOut shortcut)
@@ -175,7 +176,8 @@ void OrderList::checkOut(DateWindow::CheckOut shortcut)
 void OrderList::status(OrderListStatements::StatusFilter filter)
 {
     m_ctx.data.UniQuery1->openWith(
-        OrderListStatements::status(m_ctx.data.db(), filter, m_ctx.login.hid, m_from->date(), m_to->date()));
+        OrderListStatements::status(m_ctx.data.db(), filter, m_ctx.login.hid, m_ctx.dateWindow.from(),
+                                    m_ctx.dateWindow.to()));
 }
 
 bool OrderList::eventFilter(QObject *watched, QEvent *event)

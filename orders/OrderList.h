@@ -3,11 +3,11 @@
 #include "orders/DateWindow.h"
 #include "orders/OrderListStatements.h"
 
+#include <QMap>
 #include <QObject>
 
 #include <functional>
 
-class QDateEdit;
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -20,7 +20,7 @@ class OrderList : public QObject
 {
     Q_OBJECT
 public:
-    // Places its controls on `toolbar`, which holds the pickers DateTimePicker1 and DateTimePicker2.
+    // Places its controls on `toolbar`. The window it selects is the context's date window.
     OrderList(AppContext &ctx, QWidget *toolbar, QObject *parent = nullptr);
 
     // Runs at the end of every successful refresh (the calendar fill while its page is active).
@@ -33,9 +33,12 @@ public:
     void checkOut(DateWindow::CheckOut shortcut);
     void status(OrderListStatements::StatusFilter filter);
 
+    // What the shortcut's button runs when it is pressed ("TODAY" after LOGIN, "This Month" for
+    // the calendar and the charts): a failure goes to the application-wide handler as that
+    // button's. Returns whether the list was read.
+    bool runCheckIn(DateWindow::CheckIn shortcut);
+
     QLineEdit *searchBox() const { return LabeledEdit1; }
-    QDateEdit *fromPicker() const { return m_from; }
-    QDateEdit *toPicker() const { return m_to; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,8 +50,7 @@ private:
 
     AppContext &m_ctx;
     QWidget *m_toolbar;
-    QDateEdit *m_from = nullptr;
-    QDateEdit *m_to = nullptr;
+    QMap<DateWindow::CheckIn, FlatButton *> m_checkInButtons;
     QLineEdit *LabeledEdit1 = nullptr;
     QToolButton *Search = nullptr;
     std::function<void()> m_afterRefresh;

@@ -9,14 +9,22 @@
 
 namespace {
 
-struct Key
+// The keys that hold a secret: a file that sets one must be private, and their values never
+// show in an error.
+struct SecretKey
 {
     const char *section;
     const char *name;
+    const QString &(*value)(const Config &);
 };
 
-const Key kSecretKeys[] = {{"database", "password"}, {"photos", "ftp_password"}, {"mail", "invoice_password"},
-                           {"mail", "approval_password"}, {"google", "client_secret"}};
+const SecretKey kSecretKeys[] = {
+    {"database", "password", [](const Config &c) -> const QString & { return c.database.password; }},
+    {"photos", "ftp_password", [](const Config &c) -> const QString & { return c.photos.ftpPassword; }},
+    {"mail", "invoice_password", [](const Config &c) -> const QString & { return c.mail.invoicePassword; }},
+    {"mail", "approval_password", [](const Config &c) -> const QString & { return c.mail.approvalPassword; }},
+    {"google", "client_secret", [](const Config &c) -> const QString & { return c.google.clientSecret; }},
+};
 
 QString text(const IniFile &ini, const char *section, const char *key, const QString &fallback = QString())
 {
@@ -68,7 +76,7 @@ Config Config::load(const Source &source)
     c.filePath = source.path;
 
     bool holdsSecret = false;
-    for (const Key &key : kSecretKeys)
+    for (const SecretKey &key : kSecretKeys)
         holdsSecret = holdsSecret || !text(ini, key.section, key.name).isEmpty();
     if (holdsSecret && readableByOthers(source.path))
         throw VelmorError(QStringLiteral("The configuration file %1 holds passwords but other users may "
@@ -117,6 +125,14 @@ Config Config::load(const Source &source)
     c.google.apiUrl = text(ini, "google", "api_url", c.google.apiUrl);
     c.google.callbackPort = number(ini, "google", "callback_port", c.google.callbackPort);
     return c;
+}
+
+QStringList Config::secrets() const
+{
+    QStringList values;
+    for (const SecretKey &key : kSecretKeys)
+        values << key.value(*this);
+    return values;
 }
 
 Config Config::fromArguments(const QStringList &arguments)

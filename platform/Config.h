@@ -92,4 +92,7 @@ public:
     // The configuration of `arguments`: load(source(arguments)).
     static Config fromArguments(const QStringList &arguments);
     static QString defaultPath();
+
+    // The values of the keys that hold a secret (empty ones included).
+    QStringList secrets() const;
 };

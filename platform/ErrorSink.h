@@ -15,6 +15,9 @@ public:
     virtual ~ErrorSink() = default;
     // `reporter` is the type name of the object whose event failed.
     virtual void report(const QString &reporter, const QString &message) = 0;
+    // A secret known for the rest of the run (a password typed for a login): it never shows in
+    // what is reported.
+    virtual void addSecret(const QString &secret) = 0;
 };
 
 inline QString reporterName(const QObject *reporter)

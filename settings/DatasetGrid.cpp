@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "platform/ErrorSink.h"
+#include "ui/PasswordLook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,8 +20,7 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *edit = new QLineEdit(parent);
-        edit->setEchoMode(QLineEdit::Password);
-        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+        showAsPassword(*edit);
         return edit;
     }
 };

@@ -1,6 +1,7 @@
 #include "settings/GridColumns.h"
 
 #include "data/Dataset.h"
+#include "ui/PasswordLook.h"
 
 GridColumns::GridColumns(Dataset &dataset, QList<GridColumn> columns, QObject *parent)
     : QAbstractProxyModel(parent), m_dataset(&dataset), m_columns(std::move(columns))
@@ -107,7 +108,7 @@ QVariant GridColumns::data(const QModelIndex &index, int role) const
         return {};
     case GridColumn::Masked:
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return QString(Dataset::displayText(value).size(), QLatin1Char('*'));
+            return QString(Dataset::displayText(value).size(), kPasswordMask);
         if (role == Qt::EditRole)
             return value;
         return {};

@@ -14,11 +14,6 @@ const QStringList &fileNames()
     return names;
 }
 
-QString typeFolder(const QString &type)
-{
-    return type == QLatin1String("Guest house") ? QStringLiteral("Guest_house") : type;
-}
-
 bool isPlainFolderName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))

@@ -5,14 +5,12 @@
 #include <QUrl>
 
 // Where a property's six pictures live on the photo server. Over FTP a picture's folder is
-// public_html/<type folder>/<property id>; over HTTP the same folder is /<type folder>/<property id>/.
+// public_html/<type folder>/<property id>; over HTTP the same folder is /<type folder>/<property
+// id>/. The type folder is the login's `htype` (propertyTypeFolder() in data/LoginState.h).
 namespace PhotoStorage {
 
 // The six fixed file names: the logo, then photo 1 to photo 5.
 const QStringList &fileNames();
-
-// A property type as a folder name: "Guest house" is written "Guest_house", every other type as stored.
-QString typeFolder(const QString &type);
 
 // Whether `name` can stand as one folder level: not empty, not "." or "..", and without slashes,
 // backslashes or control characters (which would move the upload somewhere else).

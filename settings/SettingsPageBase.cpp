@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "platform/ErrorSink.h"
 #include "ui/Fonts.h"
+#include "ui/PasswordLook.h"
 #include "ui/PictureButton.h"
 #include "settings/DatasetGrid.h"
 
@@ -139,8 +140,7 @@ QLineEdit *SettingsPageBase::addLineEdit(QFormLayout *form, const QString &label
     edit->setObjectName(field);
     edit->setAccessibleName(label);
     if (entry == Entry::Masked) {
-        edit->setEchoMode(QLineEdit::Password);
-        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+        showAsPassword(*edit);
     } else if (entry == Entry::WholeNumber) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), edit));
     }

@@ -112,13 +112,6 @@ SettingsPages::SettingsPages(AppContext &ctx, QWidget *tabPage) : QWidget(tabPag
     }
     column->addStretch(1);
 
-    // The tab always opens on its first page.
-    if (auto *pageControl = qobject_cast<QStackedWidget *>(tabPage->parentWidget())) {
-        connect(pageControl, &QStackedWidget::currentChanged, this, [this, pageControl, tabPage](int index) {
-            if (pageControl->widget(index) == tabPage)
-                showPage(PropertyInformation, true);
-        });
-    }
     connect(&ctx.events, &SessionEvents::loggedIn, this, &SettingsPages::applyLoginGates);
     applyLoginGates();
     markSideButton(PropertyInformation);

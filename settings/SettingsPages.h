@@ -15,8 +15,8 @@ class SettingsPageBase;
 struct AppContext;
 
 // The Settings tab: a column of side buttons at the left and the stack of eleven pages. Built on
-// the tab's page of the main window's page control; whenever that tab is shown it opens on
-// "Property information". The operator and demo gates of the login apply here.
+// the tab's page of the main window's page control, which shows "Property information" each
+// time it selects the tab. The operator and demo gates of the login apply here.
 class SettingsPages : public QWidget
 {
     Q_OBJECT

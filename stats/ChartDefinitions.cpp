@@ -1,6 +1,7 @@
 #include "stats/ChartDefinitions.h"
 
 #include "data/Database.h"
+#include "data/OrderStatus.h"
 #include "platform/VelmorError.h"
 
 #include <QHash>
@@ -64,8 +65,7 @@ QList<ChartDefinition> charts()
     };
 }
 
-const QLatin1String kExcluded(
-    " and orders.status <> 'Declined' and orders.status <> 'No_show' and orders.status <> 'Canceled'");
+const QString kExcluded = QStringLiteral(" and ") + OrderStatus::kHoldsNoRoom;
 
 // `shape` with {excluded} written out and every other {name} turned into a placeholder, so that
 // Database::format makes each value's literal.
@@ -97,6 +97,11 @@ const QList<ChartDefinition> &chartDefinitions()
     // Made at first use, so that other static objects may ask for it.
     static const QList<ChartDefinition> definitions = charts();
     return definitions;
+}
+
+const ChartDefinition &chartDefinition(Chart chart)
+{
+    return chartDefinitions().at(int(chart));
 }
 
 const ChartDefinition *chartByButton(const QString &buttonName)

@@ -29,6 +29,10 @@ struct ChartDefinition
 
 // In the order of the buttons, left to right.
 const QList<ChartDefinition> &chartDefinitions();
+// The charts by name, in the same order.
+enum class Chart { WeekOcup, MonthOcup, Gant, Business, Referral, Status, Address, RoomRank, StaffRank, RoomTotal,
+                   MonthOrders, MonthTotal };
+const ChartDefinition &chartDefinition(Chart chart);
 // nullptr when no chart has that button name.
 const ChartDefinition *chartByButton(const QString &buttonName);
 

@@ -1,6 +1,7 @@
 #include "stats/StatisticsPage.h"
 
 #include "data/AppContext.h"
+#include "data/DateWindowState.h"
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
 #include "platform/ErrorSink.h"
@@ -14,7 +15,6 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QDateEdit>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QStackedBarSeries>
@@ -45,8 +45,7 @@ QStringList distinctLabels(const QList<ChartPoint> &points)
 
 } // namespace
 
-StatisticsPage::StatisticsPage(AppContext &ctx, const QDateEdit *from, const QDateEdit *to, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_from(from), m_to(to)
+StatisticsPage::StatisticsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("StatisticsPage"));
     auto *layout = new QVBoxLayout(this);
@@ -64,7 +63,7 @@ StatisticsPage::StatisticsPage(AppContext &ctx, const QDateEdit *from, const QDa
         button->setFont(openSans(13, true));
         left += kButtonWidth + kButtonGap;
         connect(button, &QPushButton::clicked, this, [this, button, &chart] {
-            guarded(m_ctx.errors, button, [&] { draw(chart); });
+            guarded(m_ctx.errors, button, [this, &chart] { draw(chart); });
         });
         m_buttons << button;
     }
@@ -120,7 +119,7 @@ void StatisticsPage::draw(const ChartDefinition &chart)
         module.qTemp1->openWith(roomCountStatement(module.db(), hid));
         rooms = module.qTemp1->recordCount();
     }
-    rows.openWith(chartStatement(module.db(), chart, hid, m_from->date(), m_to->date(), rooms));
+    rows.openWith(chartStatement(module.db(), chart, hid, m_ctx.dateWindow.from(), m_ctx.dateWindow.to(), rooms));
 
     const QString name = QLatin1String(chart.series);
     const QList<ChartPoint> points = chartPoints(chart, rows);
@@ -143,6 +142,12 @@ void StatisticsPage::draw(const ChartDefinition &chart)
     }
     m_points.insert(name, points);
     showOnly(name);
+}
+
+bool StatisticsPage::runChart(Chart chart)
+{
+    const ChartDefinition &definition = chartDefinition(chart);
+    return guarded(m_ctx.errors, m_buttons.at(int(chart)), [this, &definition] { draw(definition); });
 }
 
 void StatisticsPage::renderPie(const ChartDefinition &chart, QPieSeries *series, const QList<ChartPoint> &points)

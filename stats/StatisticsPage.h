@@ -9,7 +9,6 @@
 
 class QAbstractSeries;
 class QChartView;
-class QDateEdit;
 class QPieSeries;
 class QStackedBarSeries;
 class BarMarks;
@@ -23,11 +22,15 @@ class StatisticsPage : public QWidget
 {
     Q_OBJECT
 public:
-    StatisticsPage(AppContext &ctx, const QDateEdit *from, const QDateEdit *to, QWidget *parent = nullptr);
+    // The charts run over the context's date window.
+    StatisticsPage(AppContext &ctx, QWidget *parent = nullptr);
 
     // Runs a chart (what its button does, without the error guard): throws when a statement
     // fails, leaving the chart's dataset closed and the series shown as before.
     void draw(const ChartDefinition &chart);
+    // What the chart's button does: draw() with a failure reported as that button's. Returns
+    // whether the chart was drawn.
+    bool runChart(Chart chart);
 
     QChartView *chartView() const { return DBChart1; }
     // The points a series shows now (empty before its first drawing).
@@ -43,8 +46,6 @@ private:
     void showOnly(const QString &series);
 
     AppContext &m_ctx;
-    const QDateEdit *m_from;
-    const QDateEdit *m_to;
     QList<FlatButton *> m_buttons;
     QChartView *DBChart1;
     GanttSeries *Series1;

@@ -1,5 +1,5 @@
 #include "app/ErrorCapture.h"
-#include "app/Login.h"
+#include "app/LoginSession.h"
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "data/SessionEvents.h"
@@ -150,8 +150,8 @@ private Q_SLOTS:
         QCOMPARE(referrals, (QStringList{u""_s, u"Booking"_s}));
 
         // TODAY ends it: today's arrivals of the property.
-        QCOMPARE(a->window->orderList()->fromPicker()->date(), QDate(2015, 8, 10));
-        QCOMPARE(a->window->orderList()->toPicker()->date(), QDate(2015, 8, 10));
+        QCOMPARE(a->window->fromPicker()->date(), QDate(2015, 8, 10));
+        QCOMPARE(a->window->toPicker()->date(), QDate(2015, 8, 10));
         QCOMPARE(data.UniQuery1->recordCount(), 2);
     }
 
@@ -354,10 +354,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, ip);
         QFETCH(QString, host);
-        const Login::PublicAddress address = Login::readAddressAnswer(answer);
+        const LoginSession::PublicAddress address = LoginSession::readAddressAnswer(answer);
         QCOMPARE(address.ip, ip);
         QCOMPARE(address.host, host);
-        QVERIFY_THROWS_EXCEPTION(VelmorError, Login::readAddressAnswer("a\nb\n"));
+        QVERIFY_THROWS_EXCEPTION(VelmorError, LoginSession::readAddressAnswer("a\nb\n"));
     }
 
     void withoutAnAddressServiceTheLocalNamesServe()

@@ -32,7 +32,7 @@ struct ContactsFixture
     TestApp app{QDate(2015, 8, 10), google.configure()};
     BrowserDesktop browser;
     AppContext ctx{app.ctx().config, app.ctx().clock, app.ctx().dialogs, browser, app.ctx().http, app.ctx().errors,
-                   app.ctx().data, app.ctx().login, app.ctx().referrals, app.ctx().events};
+                   app.ctx().data, app.ctx().login, app.ctx().referrals, app.ctx().events, app.ctx().dateWindow};
     GoogleContacts contacts{ctx, dir.filePath(QStringLiteral("google.ini"))};
     GoogleContactsPage *page = nullptr;
 

@@ -91,8 +91,8 @@ private Q_SLOTS:
         TestApp *app = m_shortcuts.get();
         app->clock.set(today);
         click(*app, qPrintable(button));
-        QCOMPARE(app->window->orderList()->fromPicker()->date(), from);
-        QCOMPARE(app->window->orderList()->toPicker()->date(), to);
+        QCOMPARE(app->window->fromPicker()->date(), from);
+        QCOMPARE(app->window->toPicker()->date(), to);
         // The shortcut refreshed the list with that window.
         QVERIFY(app->data->UniQuery1->isOpen());
         QVERIFY(app->data->UniQuery1->sql().contains(QLatin1String("orders.checkin >= '") + from.toString(Qt::ISODate)));
@@ -246,7 +246,7 @@ private Q_SLOTS:
         app->window->orderList()->searchBox()->setText(QStringLiteral("nothing"));
         click(*app, qPrintable(button));
         QCOMPARE(names(*app), listed);
-        QCOMPARE(app->window->orderList()->fromPicker()->date(), QDate(2000, 1, 1));
+        QCOMPARE(app->window->fromPicker()->date(), QDate(2000, 1, 1));
     }
 
     void searchBoxEmptiesOnAClickAndSearchesOnEnter()

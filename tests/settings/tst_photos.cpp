@@ -2,6 +2,7 @@
 
 #include "ui/FlatButton.h"
 #include "platform/FtpTransport.h"
+#include "data/LoginState.h"
 #include "settings/PhotoStorage.h"
 #include "settings/PhotosPage.h"
 #include "settings/ScalePicture.h"
@@ -205,8 +206,8 @@ private Q_SLOTS:
 
     void storageLayout()
     {
-        QCOMPARE(PhotoStorage::typeFolder(QStringLiteral("Guest house")), QStringLiteral("Guest_house"));
-        QCOMPARE(PhotoStorage::typeFolder(QStringLiteral("Swap house")), QStringLiteral("Swap house"));
+        QCOMPARE(propertyTypeFolder(QStringLiteral("Guest house")), QStringLiteral("Guest_house"));
+        QCOMPARE(propertyTypeFolder(QStringLiteral("Swap house")), QStringLiteral("Swap house"));
         QCOMPARE(PhotoStorage::webUrl(QStringLiteral("http://photos.test/"), QStringLiteral("Swap house"),
                                       QStringLiteral("42"), QStringLiteral("photo3.jpg"))
                      .toString(QUrl::FullyEncoded),
@@ -224,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(ftp.port > 0);
         TestApp app(QDate(2015, 8, 10), ftp.account());
         Fixtures::addHotel(app.db.admin(), {42, QStringLiteral("Guest house")});
-        SettingsPages *settings = loginForSettings(app, 42, false, false, PhotoStorage::typeFolder(QStringLiteral("Guest house")));
+        SettingsPages *settings = loginForSettings(app, 42, false, false, propertyTypeFolder(QStringLiteral("Guest house")));
         PhotosPage *photos = settings->photos();
         ftp.events();
 

@@ -1,0 +1,9 @@
+#include "ui/PasswordLook.h"
+
+#include <QLineEdit>
+
+void showAsPassword(QLineEdit &edit)
+{
+    edit.setEchoMode(QLineEdit::Password);
+    edit.setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(int(kPasswordMask.unicode())));
+}
