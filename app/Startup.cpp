@@ -1,6 +1,9 @@
 #include "app/Startup.h"
 
+#include "app/InstanceLock.h"
 #include "app/TMainForm.h"
+#include "app/TSplashform.h"
+#include "app/UpdateInstaller.h"
 #include "data/Database.h"
 #include "data/EmbeddedServer.h"
 #include "data/Schema.h"
@@ -17,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -60,6 +64,18 @@ ConnectionSettings connectionFor(const Config &config, std::unique_ptr<EmbeddedS
     return s;
 }
 
+QString alreadyRunning()
+{
+    return QCoreApplication::translate("TSplashform", "Application is already running!");
+}
+
+// Takes the per-user lock of `key`; false when another copy holds it.
+bool lockInstance(std::vector<std::unique_ptr<InstanceLock>> &held, const QString &key)
+{
+    held.push_back(std::make_unique<InstanceLock>(key));
+    return held.back()->isLocked();
+}
+
 } // namespace
 
 int runVelmor(const StartupOptions &options)
@@ -73,13 +89,32 @@ int runVelmor(const StartupOptions &options)
     Clock &clock = options.clock ? *options.clock : systemClock;
     Desktop &desktop = options.desktop ? *options.desktop : qtDesktop;
 
+    const QString configPath = Config::resolvePath(options.arguments);
+    std::vector<std::unique_ptr<InstanceLock>> instance;
     Config config;
     try {
-        config = Config::load(Config::resolvePath(options.arguments));
+        if (!lockInstance(instance, InstanceLock::keyForFile(configPath)))
+            return tell(dialogs, alreadyRunning()), 1;
+        config = Config::load(configPath);
+        // Two configurations on the one private server would stop it under each other.
+        if (config.database.embedded()
+            && !lockInstance(instance, QStringLiteral("private-server:") + InstanceLock::keyForFile(options.embeddedFolder.isEmpty() ? EmbeddedServer::defaultFolder() : options.embeddedFolder)))
+            return tell(dialogs, alreadyRunning()), 1;
     } catch (const VelmorError &e) {
         tell(dialogs, e.message());
         return 1;
     }
+    UpdateInstaller(QCoreApplication::applicationFilePath()).removeLeftover();
+
+    auto splash = std::make_unique<TSplashform>();
+    splash->start();
+    switch (splash->CheckAndUpdate(dialogs, {config.updateUrl, config.updatePublicKey, QCoreApplication::applicationFilePath(),
+                                             options.arguments.mid(1)})) {
+    case UpdateCheck::Result::End: return 1;
+    case UpdateCheck::Result::Restarted: return 0;
+    case UpdateCheck::Result::Continue: break;
+    }
+    splash->advance(100);
 
     std::unique_ptr<SettingsKey> ownKey;
     std::unique_ptr<CredentialStore> ownStore;
@@ -106,6 +141,7 @@ int runVelmor(const StartupOptions &options)
         return 1;
     }
     window->attachDataModule(*data);
+    splash.reset();
 
     window->show();
     int code = 0;

@@ -77,6 +77,9 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
     HttpResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.body = reply->readAll();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid())
+        response.contentLength = length.toLongLong();
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
     const QString reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
