@@ -98,8 +98,8 @@ UpdateCheck::Result UpdateCheck::offerUpdate(const QString &url, qint64 remoteSi
         }
 
         const auto connection = connect(&m_http, &HttpClient::progress, this, [this](qint64 done, qint64 total) {
-            Q_EMIT downloadProgress(done, total);
             Q_EMIT statusChanged(tr("Downloading: ") + sizeText(done));
+            Q_EMIT downloadProgress(done, total);
         });
         HttpResponse program;
         try {

@@ -67,7 +67,8 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
 
     BusyPointer busy;
     Q_EMIT transferStarted();
-    QNetworkReply *reply = m_manager->sendCustomRequest(request, verb, body);
+    // A HEAD sent as a custom verb would wait for a body that a HEAD answer never carries.
+    QNetworkReply *reply = verb == "HEAD" ? m_manager->head(request) : m_manager->sendCustomRequest(request, verb, body);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpClient::progress);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
