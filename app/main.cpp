@@ -2,6 +2,7 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
         return *code;
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("velmor"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmor")));
     const CommandLine::Parsed command = CommandLine::parse(QApplication::arguments());
     if (command.exitCode)
         return *command.exitCode;
