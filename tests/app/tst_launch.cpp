@@ -18,15 +18,15 @@ namespace {
 class Copy
 {
 public:
-    Copy(const QString &config, const QProcessEnvironment &env, const QStringList &runAs = {})
+    Copy(const QString &config, const QProcessEnvironment &env, const QStringList &runAs = {},
+         const QString &program = QStringLiteral(VELMOR_PROBE))
     {
         m_process.setProcessEnvironment(env);
         const QStringList args{QStringLiteral("--config"), config, QStringLiteral("--no-keyring")};
-        if (runAs.isEmpty()) {
-            m_process.start(QStringLiteral(VELMOR_PROBE), args);
-        } else {
-            m_process.start(runAs.first(), runAs.mid(1) + QStringList{QStringLiteral("--"), QStringLiteral(VELMOR_PROBE)} + args);
-        }
+        if (runAs.isEmpty())
+            m_process.start(program, args);
+        else
+            m_process.start(runAs.first(), runAs.mid(1) + QStringList{QStringLiteral("--"), program} + args);
     }
     ~Copy()
     {
@@ -188,25 +188,31 @@ private Q_SLOTS:
         QCOMPARE(next.finish(), 0);
     }
 
+    // Both users start with the same configuration file; each gets a private server of their own.
     void anotherUsersCopyIsNotCounted()
     {
         if (::geteuid() != 0)
             QSKIP("needs root to start a copy as another user; lockCountsOneUserAndOneKey covers the rule");
-        TestDatabase db;
         QTemporaryDir shared, theirs;
-        QFile::setPermissions(shared.path(), QFile::permissions(shared.path()) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QFile::setPermissions(shared.path(), open);
         const QString conf = shared.filePath(QStringLiteral("velmor.conf"));
-        const ConnectionSettings s = db.settings();
-        writeFile(conf, QStringLiteral("[database]\nsocket=%1\nuser=%2\nname=%3\n").arg(s.socket, s.user, s.database).toUtf8());
-        QFile::setPermissions(conf, QFile::permissions(conf) | QFileDevice::ReadOther);
+        writeFile(conf, "");
+        QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        // A copy of the program the other user can reach wherever the build tree lies.
+        const QString program = shared.filePath(QStringLiteral("velmor"));
+        QVERIFY(QFile::copy(QStringLiteral(VELMOR_PROBE), program));
+        QFile::setPermissions(program, open);
 
-        Copy mine(conf, environment(m_home.path()));
+        QTemporaryDir home;
+        Copy mine(conf, environment(home.path()), {}, program);
         QVERIFY2(mine.waitFor("shown"), mine.output() + mine.errors());
 
         const QProcessEnvironment env = environment(theirs.path());
-        QVERIFY(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), theirs.path()}) == 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), theirs.path()}), 0);
         Copy theirCopy(conf, env, {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                   QStringLiteral("--clear-groups")});
+                                   QStringLiteral("--clear-groups")}, program);
         QVERIFY2(theirCopy.waitFor("shown"), theirCopy.output() + theirCopy.errors());
         QCOMPARE(theirCopy.finish(), 0);
         QCOMPARE(mine.finish(), 0);
