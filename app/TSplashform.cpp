@@ -1,5 +1,6 @@
 #include "app/TSplashform.h"
 
+#include "platform/Dialogs.h"
 #include "platform/HttpClient.h"
 #include "platform/PictureButton.h"
 
@@ -37,6 +38,48 @@ protected:
         painter.setPen(kOrange);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+};
+
+// A message box opens centred on the screen, where the always-on-top splash stands and would
+// cover it: the splash steps aside while a box is open.
+class AsideDialogs final : public Dialogs
+{
+public:
+    AsideDialogs(Dialogs &inner, QWidget &splash) : m_inner(inner), m_splash(splash) {}
+    void message(const QString &text, Icon icon) override
+    {
+        const Aside aside(m_splash);
+        m_inner.message(text, icon);
+    }
+    bool ask(const QString &text, Icon icon) override
+    {
+        const Aside aside(m_splash);
+        return m_inner.ask(text, icon);
+    }
+    QString openFile(const QString &title, const QString &filter) override { return m_inner.openFile(title, filter); }
+
+private:
+    class Aside
+    {
+    public:
+        explicit Aside(QWidget &w) : m_widget(w), m_wasVisible(w.isVisible()) { m_widget.hide(); }
+        ~Aside()
+        {
+            if (m_wasVisible) {
+                m_widget.show();
+                m_widget.repaint();
+            }
+        }
+        Aside(const Aside &) = delete;
+        Aside &operator=(const Aside &) = delete;
+
+    private:
+        QWidget &m_widget;
+        bool m_wasVisible;
+    };
+
+    Dialogs &m_inner;
+    QWidget &m_splash;
 };
 
 } // namespace
@@ -111,7 +154,8 @@ void TSplashform::setStatus(const QString &text)
 
 UpdateCheck::Result TSplashform::CheckAndUpdate(Dialogs &dialogs, const UpdateCheck::Settings &settings)
 {
-    UpdateCheck check(*m_http, dialogs, settings);
+    AsideDialogs aside(dialogs, *this);
+    UpdateCheck check(*m_http, aside, settings);
     connect(&check, &UpdateCheck::statusChanged, this, &TSplashform::setStatus);
     connect(&check, &UpdateCheck::downloadProgress, this, &TSplashform::showDownloadProgress);
     connect(&check, &UpdateCheck::downloadFinished, this, [this] { ProgressBar1->setValue(ProgressBar1->maximum()); });

@@ -242,10 +242,25 @@ private Q_SLOTS:
         UpdateServer server;
         server.program = inst.next;
         server.signature = m_keys.sign(inst.next);
+        TSplashform splash;
+        splash.start();
+        // The always-on-top splash must not cover the question.
+        struct Watching final : Dialogs
+        {
+            ScriptedDialogs &inner;
+            QWidget &splash;
+            QList<bool> splashShown;
+            Watching(ScriptedDialogs &d, QWidget &s) : inner(d), splash(s) {}
+            void message(const QString &t, Icon i) override { splashShown << splash.isVisible(), inner.message(t, i); }
+            bool ask(const QString &t, Icon i) override { return splashShown << splash.isVisible(), inner.ask(t, i); }
+            QString openFile(const QString &t, const QString &f) override { return inner.openFile(t, f); }
+        };
         ScriptedDialogs dialogs;
         dialogs.answers = {false};
-        TSplashform splash;
-        QCOMPARE(splash.CheckAndUpdate(dialogs, settingsFor(server, inst.executable, m_keys.publicKey)), UpdateCheck::Result::Continue);
+        Watching watching(dialogs, splash);
+        QCOMPARE(splash.CheckAndUpdate(watching, settingsFor(server, inst.executable, m_keys.publicKey)), UpdateCheck::Result::Continue);
+        QCOMPARE(watching.splashShown, QList<bool>{false});
+        QVERIFY(splash.isVisible());
         QCOMPARE(dialogs.questions, QStringList{QStringLiteral("New version found. Do you want to update?")});
         QCOMPARE(dialogs.icons, QList<Dialogs::Icon>{Dialogs::Icon::Information});
         QCOMPARE(splash.statusPanel()->text(), QStringLiteral("Update found!"));
