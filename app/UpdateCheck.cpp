@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -101,14 +102,8 @@ UpdateCheck::Result UpdateCheck::offerUpdate(const QString &url, qint64 remoteSi
             Q_EMIT statusChanged(tr("Downloading: ") + sizeText(done));
             Q_EMIT downloadProgress(done, total);
         });
-        HttpResponse program;
-        try {
-            program = m_http.get(QUrl(url));
-        } catch (...) {
-            disconnect(connection);
-            throw;
-        }
-        disconnect(connection);
+        const auto disconnectProgress = qScopeGuard([connection] { disconnect(connection); });
+        const HttpResponse program = m_http.get(QUrl(url));
         Q_EMIT downloadFinished();
 
         installer.install(program.body, signature, key);
