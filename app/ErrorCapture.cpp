@@ -7,8 +7,6 @@
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 
-#include <algorithm>
-
 namespace {
 
 const QString kHidden = QStringLiteral("*****");
@@ -50,11 +48,42 @@ QString ErrorCapture::scrub(const QString &text) const
     if (m_sources && m_sources->secrets)
         secrets << m_sources->secrets();
     secrets.removeAll(QString());
-    // Longest first, so a secret that holds another one is blotted out whole.
-    std::sort(secrets.begin(), secrets.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    QString out = text;
-    for (const QString &secret : std::as_const(secrets))
-        out.replace(secret, kHidden);
+
+    // The program puts no secret into a message of its own. The one way a secret reaches a message
+    // is as a value the database server quotes back from a statement text ("... near 'x' and
+    // password = 'secret'' at line 1"): a whole quoted literal, spelt as the statement spelt it.
+    // Only such literals are blotted out. The same letters as part of other words, names or
+    // numbers ("Table 'velmor.orders'", "Found 1 records", an e-mail address) stay as they are.
+    QStringList forms;
+    for (const QString &secret : std::as_const(secrets)) {
+        QString backslashed = secret;
+        backslashed.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('\''), QLatin1String("\\'"))
+            .replace(QLatin1Char('"'), QLatin1String("\\\""));
+        QString doubled = secret;
+        doubled.replace(QLatin1Char('\''), QLatin1String("''"));
+        forms << secret << backslashed << doubled;
+    }
+    forms.removeDuplicates();
+
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        out += c;
+        ++i;
+        if (c != QLatin1Char('\'') && c != QLatin1Char('"'))
+            continue;
+        for (const QString &form : std::as_const(forms)) {
+            const qsizetype close = i + form.size();
+            if (close < text.size() && text.at(close) == c && QStringView(text).mid(i, form.size()) == form) {
+                out += kHidden;
+                i = close;   // the closing quote is copied next and may open the next literal
+                break;
+            }
+        }
+    }
     return out;
 }
 

@@ -30,7 +30,8 @@ struct ErrorRow
 // The application-wide handler of errors that no code on their way caught. Each error becomes
 // a row of `errors` (property, address, user, time, and the reporter's class before the
 // message), then its message is shown unchanged in a plain message box. Secrets never reach
-// either: they are blotted out first.
+// either: a secret that the database server quotes back from a statement is blotted out first
+// (scrub()); the rest of the message is left exactly as it was.
 //
 // A row that cannot be written (the database is down) is held in memory; the held rows are
 // written, in order, right after the next statement that succeeds.
@@ -58,6 +59,8 @@ public:
 
     // A secret known for the rest of the run (a password typed for a login).
     void addSecret(const QString &secret);
+    // `text` with every quoted literal that spells a secret (as written, or as a statement
+    // escapes it) replaced by "*****"; nothing else changes.
     QString scrub(const QString &text) const;
     static QStringList secretsOf(const Config &config);
 

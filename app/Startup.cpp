@@ -20,7 +20,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -64,18 +63,6 @@ ConnectionSettings connectionFor(const Config &config, std::unique_ptr<EmbeddedS
     return s;
 }
 
-QString alreadyRunning()
-{
-    return QCoreApplication::translate("TSplashform", "Application is already running!");
-}
-
-// Takes the per-user lock of `key`; false when another copy holds it.
-bool lockInstance(std::vector<std::unique_ptr<InstanceLock>> &held, const QString &key)
-{
-    held.push_back(std::make_unique<InstanceLock>(key));
-    return held.back()->isLocked();
-}
-
 } // namespace
 
 int runVelmor(const StartupOptions &options)
@@ -89,17 +76,15 @@ int runVelmor(const StartupOptions &options)
     Clock &clock = options.clock ? *options.clock : systemClock;
     Desktop &desktop = options.desktop ? *options.desktop : qtDesktop;
 
-    const QString configPath = Config::resolvePath(options.arguments);
-    std::vector<std::unique_ptr<InstanceLock>> instance;
+    std::unique_ptr<InstanceLock> instance;
     Config config;
     try {
-        if (!lockInstance(instance, InstanceLock::keyForFile(configPath)))
-            return tell(dialogs, alreadyRunning()), 1;
-        config = Config::load(configPath);
-        // Two configurations on the one private server would stop it under each other.
-        if (config.database.embedded()
-            && !lockInstance(instance, QStringLiteral("private-server:") + InstanceLock::keyForFile(options.embeddedFolder.isEmpty() ? EmbeddedServer::defaultFolder() : options.embeddedFolder)))
-            return tell(dialogs, alreadyRunning()), 1;
+        const Config::Source source = Config::source(options.arguments);
+        // One copy per user and configuration file, refused before anything else happens.
+        instance = std::make_unique<InstanceLock>(InstanceLock::keyForFile(source.path));
+        if (!instance->isLocked())
+            return tell(dialogs, QCoreApplication::translate("TSplashform", "Application is already running!")), 1;
+        config = Config::load(source);
     } catch (const VelmorError &e) {
         tell(dialogs, e.message());
         return 1;

@@ -36,7 +36,10 @@ QString tail(const QString &path)
 
 } // namespace
 
-EmbeddedServer::EmbeddedServer(QString folder) : m_folder(std::move(folder)) {}
+EmbeddedServer::EmbeddedServer(QString folder)
+    : m_folder(std::move(folder)), m_lock(QDir(m_folder).filePath(QStringLiteral("velmor.lock")))
+{
+}
 
 EmbeddedServer::~EmbeddedServer()
 {
@@ -67,12 +70,27 @@ void EmbeddedServer::start()
 {
     if (m_process)
         return;
-    if (answers(socketPath()))
-        return;   // another copy of the program already runs it
-
     QDir dir(m_folder);
     if (!dir.mkpath(QStringLiteral("data")))
         throw VelmorError(QStringLiteral("Cannot create the database folder %1").arg(m_folder));
+    if (!m_lock.tryLock())
+        throw VelmorError(QStringLiteral("Another copy of Velmor is using the private database in %1. "
+                                         "Close that copy first, or set a database server in velmor.conf.")
+                              .arg(m_folder));
+    try {
+        launch();
+    } catch (...) {
+        m_lock.release();
+        throw;
+    }
+}
+
+void EmbeddedServer::launch()
+{
+    if (answers(socketPath()))
+        return;   // left by a copy that has ended; it is used as it is
+
+    QDir dir(m_folder);
     const QString data = dir.filePath(QStringLiteral("data"));
     const bool root = ::geteuid() == 0;
 
@@ -133,8 +151,10 @@ void EmbeddedServer::start()
 
 void EmbeddedServer::stop()
 {
-    if (!m_process)
+    if (!m_process) {
+        m_lock.release();
         return;
+    }
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();   // SIGTERM: the server shuts down cleanly
         if (!m_process->waitForFinished(30000)) {
@@ -143,4 +163,5 @@ void EmbeddedServer::stop()
         }
     }
     m_process.reset();
+    m_lock.release();
 }

@@ -1,34 +1,39 @@
 #include "platform/Config.h"
 
+#include "platform/IniFile.h"
 #include "platform/VelmorError.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
 
-const char *const kSecretKeys[] = {"database/password", "photos/ftp_password", "mail/invoice_password",
-                                   "mail/approval_password", "google/client_secret"};
-
-QString text(const QSettings &ini, const char *key, const QString &fallback = QString())
+struct Key
 {
-    const QString value = ini.value(QLatin1String(key)).toString().trimmed();
+    const char *section;
+    const char *name;
+};
+
+const Key kSecretKeys[] = {{"database", "password"}, {"photos", "ftp_password"}, {"mail", "invoice_password"},
+                           {"mail", "approval_password"}, {"google", "client_secret"}};
+
+QString text(const IniFile &ini, const char *section, const char *key, const QString &fallback = QString())
+{
+    const QString value = ini.value(QLatin1String(section), QLatin1String(key)).value_or(QString());
     return value.isEmpty() ? fallback : value;
 }
 
-int number(const QSettings &ini, const char *key, int fallback)
+int number(const IniFile &ini, const char *section, const char *key, int fallback)
 {
-    const QString value = text(ini, key);
+    const QString value = text(ini, section, key).trimmed();
     if (value.isEmpty())
         return fallback;
     bool ok = false;
     const int n = value.toInt(&ok);
     if (!ok)
-        throw VelmorError(QStringLiteral("%1: the value of %2 is not a whole number: %3")
-                              .arg(ini.fileName(), QLatin1String(key), value));
+        throw VelmorError(QStringLiteral("%1: the value of [%2] %3 is not a whole number: %4")
+                              .arg(ini.path(), QLatin1String(section), QLatin1String(key), value));
     return n;
 }
 
@@ -41,62 +46,69 @@ bool readableByOthers(const QString &path)
 
 } // namespace
 
-Config Config::load(const QString &path)
+Config Config::load(const Source &source)
 {
     Config c;
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (source.path.isEmpty() || (!source.named && !QFileInfo::exists(source.path)))
         return c;
-    c.filePath = path;
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError)
-        throw VelmorError(QStringLiteral("The configuration file %1 cannot be read.").arg(path));
+    // A file named by the user must be there: a typo must not look like an empty database.
+    if (!QFileInfo::exists(source.path))
+        throw VelmorError(QStringLiteral("The configuration file %1 does not exist.").arg(source.path));
+    const IniFile ini = IniFile::read(source.path);
+    c.filePath = source.path;
 
     bool holdsSecret = false;
-    for (const char *key : kSecretKeys)
-        holdsSecret = holdsSecret || !text(ini, key).isEmpty();
-    if (holdsSecret && readableByOthers(path))
+    for (const Key &key : kSecretKeys)
+        holdsSecret = holdsSecret || !text(ini, key.section, key.name).isEmpty();
+    if (holdsSecret && readableByOthers(source.path))
         throw VelmorError(QStringLiteral("The configuration file %1 holds passwords but other users may "
                                          "read it. Make it private with: chmod 600 %1")
-                              .arg(path));
+                              .arg(source.path));
 
-    c.database.host = text(ini, "database/host");
-    c.database.port = number(ini, "database/port", 3306);
-    c.database.socket = text(ini, "database/socket");
-    c.database.name = text(ini, "database/name", c.database.name);
-    c.database.user = text(ini, "database/user");
-    c.database.password = ini.value(QStringLiteral("database/password")).toString();
+    c.database.host = text(ini, "database", "host");
+    c.database.port = number(ini, "database", "port", 3306);
+    c.database.socket = text(ini, "database", "socket");
+    c.database.name = text(ini, "database", "name", c.database.name);
+    c.database.user = text(ini, "database", "user");
+    c.database.password = text(ini, "database", "password");
 
-    if (!text(ini, "service/operator_hotel_id").isEmpty())
-        c.operatorHotelId = number(ini, "service/operator_hotel_id", 0);
-    c.webSite = text(ini, "service/web_site");
-    c.helpSite = text(ini, "service/help_site");
-    c.ipInfoUrl = text(ini, "service/ip_info_url");
-    c.updateUrl = text(ini, "service/update_url");
-    c.updatePublicKey = text(ini, "service/update_public_key");
+    if (!text(ini, "service", "operator_hotel_id").isEmpty())
+        c.operatorHotelId = number(ini, "service", "operator_hotel_id", 0);
+    c.webSite = text(ini, "service", "web_site");
+    c.helpSite = text(ini, "service", "help_site");
+    c.ipInfoUrl = text(ini, "service", "ip_info_url");
+    c.updateUrl = text(ini, "service", "update_url");
+    c.updatePublicKey = text(ini, "service", "update_public_key");
 
-    c.photos.httpBase = text(ini, "photos/http_base");
-    c.photos.ftpHost = text(ini, "photos/ftp_host");
-    c.photos.ftpPort = number(ini, "photos/ftp_port", 21);
-    c.photos.ftpUser = text(ini, "photos/ftp_user");
-    c.photos.ftpPassword = ini.value(QStringLiteral("photos/ftp_password")).toString();
+    c.photos.httpBase = text(ini, "photos", "http_base");
+    c.photos.ftpHost = text(ini, "photos", "ftp_host");
+    c.photos.ftpPort = number(ini, "photos", "ftp_port", 21);
+    c.photos.ftpUser = text(ini, "photos", "ftp_user");
+    c.photos.ftpPassword = text(ini, "photos", "ftp_password");
+    c.photos.caFile = text(ini, "photos", "ca_file");
 
-    c.mail.host = text(ini, "mail/host");
-    c.mail.port = number(ini, "mail/port", 25);
-    c.mail.invoiceUser = text(ini, "mail/invoice_user");
-    c.mail.invoicePassword = ini.value(QStringLiteral("mail/invoice_password")).toString();
-    c.mail.approvalUser = text(ini, "mail/approval_user");
-    c.mail.approvalPassword = ini.value(QStringLiteral("mail/approval_password")).toString();
-    c.mail.caFile = text(ini, "mail/ca_file");
+    c.mail.host = text(ini, "mail", "host");
+    c.mail.port = number(ini, "mail", "port", 25);
+    c.mail.invoiceUser = text(ini, "mail", "invoice_user");
+    c.mail.invoicePassword = text(ini, "mail", "invoice_password");
+    c.mail.approvalUser = text(ini, "mail", "approval_user");
+    c.mail.approvalPassword = text(ini, "mail", "approval_password");
+    c.mail.caFile = text(ini, "mail", "ca_file");
 
-    c.channelEndpoint = text(ini, "channel/endpoint");
+    c.channelEndpoint = text(ini, "channel", "endpoint");
 
-    c.google.clientId = text(ini, "google/client_id");
-    c.google.clientSecret = ini.value(QStringLiteral("google/client_secret")).toString();
-    c.google.contactsPage = text(ini, "google/contacts_page");
-    c.google.authUrl = text(ini, "google/auth_url", c.google.authUrl);
-    c.google.tokenUrl = text(ini, "google/token_url", c.google.tokenUrl);
-    c.google.apiUrl = text(ini, "google/api_url", c.google.apiUrl);
+    c.google.clientId = text(ini, "google", "client_id");
+    c.google.clientSecret = text(ini, "google", "client_secret");
+    c.google.contactsPage = text(ini, "google", "contacts_page");
+    c.google.authUrl = text(ini, "google", "auth_url", c.google.authUrl);
+    c.google.tokenUrl = text(ini, "google", "token_url", c.google.tokenUrl);
+    c.google.apiUrl = text(ini, "google", "api_url", c.google.apiUrl);
     return c;
+}
+
+Config Config::fromArguments(const QStringList &arguments)
+{
+    return load(source(arguments));
 }
 
 QString Config::defaultPath()
@@ -105,13 +117,16 @@ QString Config::defaultPath()
         .filePath(QStringLiteral("velmor/velmor.conf"));
 }
 
-QString Config::resolvePath(const QStringList &arguments)
+Config::Source Config::source(const QStringList &arguments)
 {
     const int at = arguments.indexOf(QStringLiteral("--config"));
-    if (at >= 0 && at + 1 < arguments.size())
-        return arguments.at(at + 1);
+    if (at >= 0) {
+        if (at + 1 >= arguments.size() || arguments.at(at + 1).isEmpty())
+            throw VelmorError(QStringLiteral("--config needs the name of a configuration file."));
+        return {arguments.at(at + 1), true};
+    }
     const QString fromEnvironment = qEnvironmentVariable("VELMOR_CONFIG");
     if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return defaultPath();
+        return {fromEnvironment, true};
+    return {defaultPath(), false};
 }

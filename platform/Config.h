@@ -26,6 +26,7 @@ struct PhotoSettings
     int ftpPort = 21;
     QString ftpUser;
     QString ftpPassword;
+    QString caFile;   // extra CA bundle for the FTP server's certificate
 };
 
 struct MailSettings
@@ -66,12 +67,21 @@ public:
 
     QString filePath;    // the file this was read from; empty when none existed
 
-    // Reads `path`. A missing file gives the defaults. Throws VelmorError when the file holds a
-    // secret but others than its owner may read it, or when a number cannot be read.
-    static Config load(const QString &path);
+    // Where the configuration comes from: "--config FILE" in the arguments, else $VELMOR_CONFIG,
+    // else velmor.conf in the user's config folder. `named` is false only for that default.
+    struct Source
+    {
+        QString path;
+        bool named = false;
+    };
+    static Source source(const QStringList &arguments);   // throws VelmorError for "--config" alone
 
-    // The file to read: "--config FILE" in `arguments`, else $VELMOR_CONFIG, else
-    // velmor.conf in the user's config folder.
-    static QString resolvePath(const QStringList &arguments);
+    // Reads the file of `source`. Only the default file may be missing (then the defaults hold):
+    // a named file that is missing or cannot be read stops with its name. Throws VelmorError
+    // also when the file breaks the rules of IniFile, holds a secret while others than its
+    // owner may read it, or has a number that cannot be read.
+    static Config load(const Source &source);
+    // The configuration of `arguments`: load(source(arguments)).
+    static Config fromArguments(const QStringList &arguments);
     static QString defaultPath();
 };

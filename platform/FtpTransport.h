@@ -25,6 +25,10 @@ public:
     // Throws VelmorError with the reason when the transfer fails.
     void upload(const QStringList &folders, const QString &fileName, const QByteArray &data);
 
+    // Whether TLS also covers the data connection (it always covers the log-in when the server
+    // offers it). False with libcurl versions that cannot encrypt an active-mode data connection.
+    static bool encryptsData();
+
     // An extra CA bundle for servers whose certificate the system does not know.
     void setCaFile(const QString &path) { m_caFile = path; }
     // Time-out for connecting and for each answer of the server, in seconds.

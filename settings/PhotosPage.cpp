@@ -134,6 +134,7 @@ void PhotosPage::UploadPropertyPicture(const QString &fileName, QLabel *box)
 
     const PhotoSettings &photos = m_ctx.config.photos;
     FtpTransport ftp({photos.ftpHost, photos.ftpPort, photos.ftpUser, photos.ftpPassword});
+    ftp.setCaFile(photos.caFile);
     {
         WaitPointer wait;
         ftp.upload(folders, fileName, jpeg);

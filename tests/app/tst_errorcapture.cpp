@@ -61,22 +61,71 @@ private Q_SLOTS:
         QCOMPARE(app.dialogs.messages.last(), QStringLiteral("Boom"));
     }
 
-    void secretsNeverReachTheLogOrTheScreen()
+    // A secret reaches a message only when the server quotes it back from a statement; there it is
+    // blotted out, and nothing else in the message changes, even where a secret is short or
+    // equals another word of the message.
+    void secretsAreBlottedOutOnlyWhereTheyStand_data()
     {
-        TestApp app(QDate(2015, 8, 10), [](Config &c) {
-            c.database.password = QStringLiteral("db-pass");
-            c.mail.invoicePassword = QStringLiteral("mail-pass");
-        });
-        app.window->passwordEdit()->setText(QStringLiteral("typed-pass"));
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("typed");        // the password of a failed login attempt
+        QTest::addColumn<QString>("configured");   // the database password of velmor.conf
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one-character password")
+            << "anna@hotel.test" << "1" << "" << "Update failed. Found 1 records" << "Update failed. Found 1 records";
+        QTest::newRow("database password equal to its name")
+            << "anna@hotel.test" << "x" << "velmor" << "Table 'velmor.orders' doesn't exist"
+            << "Table 'velmor.orders' doesn't exist";
+        QTest::newRow("password equal to the e-mail")
+            << "anna@hotel.test" << "anna@hotel.test" << "" << "No mail account for anna@hotel.test"
+            << "No mail account for anna@hotel.test";
+        QTest::newRow("quoted back from a statement")
+            << "anna@hotel.test" << "typed-pass" << "db-pass"
+            << "syntax to use near 'and password = 'typed-pass'' at line 1"
+            << "syntax to use near 'and password = '*****'' at line 1";
+        QTest::newRow("escaped as the statement wrote it")
+            << "anna@hotel.test" << "it's" << "" << "near '= 'it\\'s' limit' at line 1" << "near '= '*****' limit' at line 1";
+        QTest::newRow("configured secret as a value")
+            << "anna@hotel.test" << "x" << "db-pass" << "Duplicate entry 'db-pass' for key 'email'"
+            << "Duplicate entry '*****' for key 'email'";
+    }
+    void secretsAreBlottedOutOnlyWhereTheyStand()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, typed);
+        QFETCH(QString, configured);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        TestApp app(QDate(2015, 8, 10), [&](Config &c) { c.database.password = configured; });
+        app.window->emailEdit()->setText(email);
+        app.window->passwordEdit()->setText(typed);
         app.window->findChild<FlatButton *>(QStringLiteral("LoginButton"))->click();   // a failed attempt
         app.window->passwordEdit()->clear();
-        failingButton(app, QStringLiteral("connect db-pass, mail-pass, typed-pass failed"))->click();
+        failingButton(app, message)->click();
+        QCOMPARE(app.dialogs.messages.last(), shown);
+        const ResultSet row = app.db.admin().query(QStringLiteral("select user, exception from errors"));
+        QCOMPARE(row.size(), 1);
+        QCOMPARE(row.value(0, QStringLiteral("exception")).toString(), QStringLiteral(": FlatButton ") + shown);
+        QCOMPARE(row.value(0, QStringLiteral("user")).toString(), email);
+    }
+
+    // The server's own words for a failing statement that carries the typed password.
+    void aStatementQuotedBackByTheServerKeepsThePasswordHidden()
+    {
+        TestApp app;
+        const QString password = QStringLiteral("it's \\ \"me\"");
+        app.window->passwordEdit()->setText(password);
+        Database &db = app.data->db();
+        auto *button = new FlatButton(QStringLiteral("Fail"), app.window.get());
+        connectGuarded(app.ctx().errors, button, &QPushButton::clicked, button, [&] {
+            db.query(db.format(QStringLiteral("selec * from manager where password = ?"), {password}));
+        });
+        button->click();
         const QString shown = app.dialogs.messages.last();
         const QString logged = app.db.scalar(QStringLiteral("select exception from errors")).toString();
         for (const QString &text : {shown, logged})
-            for (const char *secret : {"db-pass", "mail-pass", "typed-pass"})
-                QVERIFY2(!text.contains(QLatin1String(secret)), qPrintable(text));
-        QCOMPARE(shown, QStringLiteral("connect *****, *****, ***** failed"));
+            QVERIFY2(text.endsWith(QLatin1String("near 'selec * from manager where password = '*****'' at line 1")),
+                     qPrintable(text));
     }
 
     void rowsWaitWhileTheDatabaseIsDown()

@@ -137,8 +137,8 @@ private Q_SLOTS:
     }
 
     // The second copy ends at once with the message; the first keeps its private server and
-    // goes on working. A copy with another configuration file on the same private server is
-    // the same instance; one on another database is not.
+    // goes on working. A copy with another configuration file is another instance: refused the
+    // private server the first one uses, free to work on another database.
     void secondCopyEndsAndTheFirstKeepsWorking()
     {
         QTemporaryDir home;
@@ -153,10 +153,13 @@ private Q_SLOTS:
         const QString pidFile = home.filePath(QStringLiteral("data/velmor/mariadb/mysqld.pid"));
         QVERIFY(QFile::exists(pidFile));
 
-        for (const QString &config : {conf, alsoPrivate}) {
+        const QList<QPair<QString, QByteArray>> refused{
+            {conf, "message: Application is already running!"},
+            {alsoPrivate, "message: Another copy of Velmor is using the private database"}};
+        for (const auto &[config, message] : refused) {
             Copy second(config, env);
             QCOMPARE(second.finish(), 1);
-            QVERIFY2(second.output().contains("message: Application is already running!"), second.output());
+            QVERIFY2(second.output().contains(message), second.output());
             QVERIFY(!second.output().contains("shown"));
         }
 

@@ -5,16 +5,20 @@
 #include "platform/Config.h"
 #include "platform/CredentialStore.h"
 #include "platform/SettingsKey.h"
+#include "platform/VelmorError.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The start-up sequence: remembered credentials, an unreachable database, the first start.
+// The start-up sequence: remembered credentials, the configuration file, an unreachable database,
+// the first start, and two copies of the program on the private server.
 class tst_Startup : public QObject
 {
     Q_OBJECT
@@ -111,6 +115,29 @@ private Q_SLOTS:
         QVERIFY(!dialogs.messages.first().contains(QLatin1String("hunter2")));
     }
 
+    // A file named by --config must be there: a typo must not start the private demo database.
+    void missingNamedConfigurationEndsStartUp()
+    {
+        QTemporaryDir dir;
+        const QString conf = dir.filePath(QStringLiteral("velmor.cnof"));
+        ScriptedDialogs dialogs;
+        MemoryCredentialStore store;
+        QSettingsKey key(dir.filePath(QStringLiteral("key.ini")));
+        bool shown = false;
+        StartupOptions options;
+        options.arguments = {QStringLiteral("velmor"), QStringLiteral("--config"), conf};
+        options.dialogs = &dialogs;
+        options.settingsKey = &key;
+        options.credentials = &store;
+        options.embeddedFolder = dir.filePath(QStringLiteral("db"));
+        options.onShown = [&](TMainForm &) { return shown = true, false; };
+        QCOMPARE_NE(runVelmor(options), 0);
+        QVERIFY(!shown);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages.first().contains(conf), qPrintable(dialogs.messages.first()));
+        QVERIFY(!QFile::exists(options.embeddedFolder));
+    }
+
     void firstStartCreatesTheDemoProperty()
     {
         QTemporaryDir dir;
@@ -160,6 +187,71 @@ private Q_SLOTS:
         QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join(QLatin1Char('\n'))));
         // The private server stops with the program.
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(dir.filePath(QStringLiteral("db/mysqld.pid"))), 20000);
+    }
+
+    // Two real copies of the program without a configured database: the second is refused before
+    // it touches the first one's private server, which goes on serving the first. Once the first
+    // copy has ended, even by a signal, the next copy starts normally.
+    void secondCopyIsRefusedThePrivateServer()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.remove(QStringLiteral("VELMOR_CONFIG"));
+        const QString program = qEnvironmentVariable("VELMOR_BINARY_DIR") + QStringLiteral("/app/velmor");
+        auto copy = [&](QProcess &process, const QStringList &extra) {
+            process.setProcessEnvironment(environment);
+            process.start(program, QStringList{QStringLiteral("--no-keyring")} + extra);
+            return process.waitForStarted(10000);
+        };
+        ConnectionSettings s;
+        s.socket = home.filePath(QStringLiteral("data/velmor/mariadb/mysqld.sock"));
+        s.user = QStringLiteral("root");
+        s.database = QStringLiteral("velmor");
+        auto demoProperties = [&]() -> int {
+            try {
+                Database db(s);
+                db.open();
+                return db.query(QStringLiteral("select count(*) from hotel where hotel_id = 0")).rows.first().first().toInt();
+            } catch (const VelmorError &) {
+                return -1;
+            }
+        };
+
+        QProcess first;
+        QVERIFY(copy(first, {}));
+        QTRY_VERIFY2_WITH_TIMEOUT(demoProperties() == 1 || first.state() != QProcess::Running,
+                                  "the first copy did not start", 120000);
+        QVERIFY2(first.state() == QProcess::Running, first.readAllStandardError().constData());
+
+        // The same user with the same configuration: the single-instance lock refuses the copy.
+        // The refusal is shown in a message box, which waits for the user; its text also goes to
+        // the error output, where the test reads it.
+        QProcess second;
+        QVERIFY(copy(second, {QStringLiteral("--exit-when-shown")}));
+        QString said;
+        QDeadlineTimer deadline(120000);
+        while (!said.contains(QLatin1String("Application is already running!")) && !deadline.hasExpired()
+               && second.state() == QProcess::Running) {
+            second.waitForReadyRead(200);
+            said += QString::fromLocal8Bit(second.readAllStandardError() + second.readAllStandardOutput());
+        }
+        QVERIFY2(said.contains(QLatin1String("Application is already running!")), qPrintable(said));
+        QVERIFY2(!said.contains(QLatin1String("velmor ready")), qPrintable(said));
+        second.kill();
+        second.waitForFinished();
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(demoProperties(), 1);
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(home.filePath(QStringLiteral("data/velmor/mariadb/mysqld.pid"))), 30000);
+        QProcess next;
+        QVERIFY(copy(next, {QStringLiteral("--exit-when-shown")}));
+        QVERIFY(next.waitForFinished(120000));
+        const QString nextSaid = QString::fromLocal8Bit(next.readAllStandardOutput() + next.readAllStandardError());
+        QVERIFY2(next.exitCode() == 0 && nextSaid.contains(QLatin1String("velmor ready")), qPrintable(nextSaid));
     }
 };
 

@@ -202,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(m_calendar->content().cell(0, 1), QStringLiteral("Double"));
     }
 
-    // The fill runs one statement for the whole window; every cell must still be what one
+    // The fill runs one statement for the whole window, in SQL that MySQL runs too (the test server
+    // has MariaDB's own sequence tables switched off); every cell must still be what one
     // statement per day gives. Where several orders of one title share a night, the day's select
     // (which has no ordering) leaves the winner to the server's plan; the calendar shows the one
     // that checked in last (then the one entered last), and so does the reference here.
@@ -231,7 +232,13 @@ private Q_SLOTS:
         stay(suite, {2015, 12, 24}, {2015, 12, 25}, QStringLiteral("Approved"), 0, 0, QStringLiteral("Approved"));
 
         int taken = 0, shared = 0;
-        const QList<QPair<QDate, QDate>> windows = {{{2015, 12, 19}, {2016, 1, 6}}, {{2016, 1, 2}, {2015, 12, 23}}};
+        // Ten and eleven days need one and two places of day offsets; the longest window needs four
+        // and passes the 1,000 rows where a recursive expression would stop on MySQL.
+        const QList<QPair<QDate, QDate>> windows = {{{2015, 12, 19}, {2016, 1, 6}},
+                                                    {{2016, 1, 2}, {2015, 12, 23}},
+                                                    {{2015, 12, 20}, {2015, 12, 29}},
+                                                    {{2015, 12, 21}, {2015, 12, 31}},
+                                                    {{2013, 3, 1}, {2016, 1, 6}}};
         for (const auto &[from, to] : windows) {
             const qint64 before = m_app->data->db().counters().roundTrips;
             const CalendarContent &content = fill(from, to);

@@ -50,7 +50,7 @@ private Q_SLOTS:
             p |= QFileDevice::ReadGroup | QFileDevice::ReadOther;
         const QString path = write(dir, text, p);
         try {
-            const Config c = Config::load(path);
+            const Config c = Config::load({path, true});
             QVERIFY(!refused);
             QCOMPARE(c.database.port, 3306);
         } catch (const VelmorError &e) {
@@ -67,7 +67,7 @@ private Q_SLOTS:
                                    "[database]\nsocket=/run/db.sock\nname=shared\n[service]\noperator_hotel_id=100001\n"
                                    "web_site=velmor.example\n[photos]\nhttp_base=http://127.0.0.1:8080\n[mail]\nport=\n",
                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const Config c = Config::load(path);
+        const Config c = Config::load({path, true});
         QCOMPARE(c.database.socket, QStringLiteral("/run/db.sock"));
         QCOMPARE(c.database.name, QStringLiteral("shared"));
         QVERIFY(!c.database.embedded());
@@ -75,8 +75,132 @@ private Q_SLOTS:
         QCOMPARE(c.webSite, QStringLiteral("velmor.example"));
         QCOMPARE(c.photos.ftpPort, 21);
         QCOMPARE(c.mail.port, 25);
-        QVERIFY(Config::load(dir.filePath(QStringLiteral("missing.conf"))).database.embedded());
-        QCOMPARE(Config::resolvePath({QStringLiteral("velmor"), QStringLiteral("--config"), path}), path);
+    }
+
+    // The example shipped beside the program follows the file's own rules and changes nothing.
+    void theExampleFileGivesTheDefaults()
+    {
+        const Config c = Config::load({qEnvironmentVariable("VELMOR_SOURCE_DIR") + QStringLiteral("/velmor.conf.example"), true});
+        QVERIFY(c.database.embedded());
+        QCOMPARE(c.database.name, QStringLiteral("velmor"));
+        QCOMPARE(c.database.port, 3306);
+        QCOMPARE(c.photos.ftpPort, 21);
+        QVERIFY(c.photos.caFile.isEmpty());
+        QCOMPARE(c.google.tokenUrl, Config().google.tokenUrl);
+    }
+
+    // Every value is read as written: an unquoted ',' or ';' is part of the value, and a quoted
+    // value keeps its blanks, with \" and \\ for a quote and a backslash.
+    void valuesAreReadExactlyAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("line");   // under [database]
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("comma") << QByteArray("password=a,b") << "" << "a,b";
+        QTest::newRow("semicolon") << QByteArray("password=p;ss") << "" << "p;ss";
+        QTest::newRow("hash, backslash, inner quote") << QByteArray("password=x#y\\z\"") << "" << "x#y\\z\"";
+        QTest::newRow("blanks around dropped") << QByteArray("password =  pw  ") << "" << "pw";
+        QTest::newRow("quoted, blanks kept") << QByteArray("password=\" a;b \"") << "" << " a;b ";
+        QTest::newRow("quoted escapes") << QByteArray("password=\"q\\\"u\\\\o\"") << "" << "q\"u\\o";
+        QTest::newRow("quoted empty") << QByteArray("password=\"\"") << "" << "";
+        QTest::newRow("host list") << QByteArray("host=\"db1:3306,db2:3306\"") << "db1:3306,db2:3306" << "";
+        QTest::newRow("unquoted host list") << QByteArray("host=db1:3306,db2:3306") << "db1:3306,db2:3306" << "";
+    }
+    void valuesAreReadExactlyAsWritten()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, host);
+        QFETCH(QString, password);
+        QTemporaryDir dir;
+        const QString path = write(dir, "; comment\r\n[database]\r\n" + line + "\r\nname=shared\r\n",
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const Config c = Config::load({path, true});
+        QCOMPARE(c.database.host, host);
+        QCOMPARE(c.database.password, password);
+        QCOMPARE(c.database.name, QStringLiteral("shared"));
+    }
+
+    // A value that cannot be read as written stops with the file, line, section and key, and
+    // never shows the value.
+    void unreadableValuesStopNamingTheirPlace_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("quote left open") << QByteArray("[database]\npassword=\"s3cret\n") << "line 2, [database] password";
+        QTest::newRow("text after the quote") << QByteArray("[database]\npassword=\"s3cret\" ; old\n")
+                                              << "line 2, [database] password";
+        QTest::newRow("unknown escape") << QByteArray("[mail]\nhost=h\ninvoice_password=\"s3\\cret\"\n")
+                                        << "line 3, [mail] invoice_password";
+        QTest::newRow("key given twice") << QByteArray("[database]\npassword=s3cret\npassword=other\n")
+                                         << "line 3, [database] password";
+        QTest::newRow("not a key line") << QByteArray("[database]\npassword s3cret\n") << "line 2:";
+        QTest::newRow("section not closed") << QByteArray("[database\npassword=s3cret\n") << "line 1:";
+    }
+    void unreadableValuesStopNamingTheirPlace()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, place);
+        QTemporaryDir dir;
+        const QString path = write(dir, text, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        try {
+            Config::load({path, true});
+            QFAIL("a value was read that is not what the file says");
+        } catch (const VelmorError &e) {
+            QVERIFY2(e.message().contains(path + QStringLiteral(", ") + place), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QLatin1String("s3")), qPrintable(e.message()));
+        }
+    }
+
+    // The file named by --config or VELMOR_CONFIG must be there and readable; only the default
+    // file may be missing, and then the defaults hold.
+    void onlyTheDefaultFileMayBeMissing_data()
+    {
+        QTest::addColumn<QString>("argument");      // after --config; "-": none
+        QTest::addColumn<QString>("environment");   // VELMOR_CONFIG; "-": unset
+        QTest::addColumn<QString>("refusedFile");   // named in the message; "-": the defaults hold
+        QTest::newRow("--config, missing") << "missing.conf" << "-" << "missing.conf";
+        QTest::newRow("--config, a folder") << "folder" << "-" << "folder";
+        QTest::newRow("--config without a file") << "" << "-" << "--config";
+        QTest::newRow("VELMOR_CONFIG, missing") << "-" << "gone.conf" << "gone.conf";
+        QTest::newRow("--config before VELMOR_CONFIG") << "missing.conf" << "velmor.conf" << "missing.conf";
+        QTest::newRow("default file missing") << "-" << "-" << "-";
+    }
+    void onlyTheDefaultFileMayBeMissing()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, environment);
+        QFETCH(QString, refusedFile);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("folder"));
+        QDir(dir.path()).mkpath(QStringLiteral("home"));
+        write(dir, "[database]\nname=shared\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray oldConfig = qgetenv("VELMOR_CONFIG");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+        if (environment == QLatin1String("-"))
+            qunsetenv("VELMOR_CONFIG");
+        else
+            qputenv("VELMOR_CONFIG", QFile::encodeName(dir.filePath(environment)));
+        const auto restore = qScopeGuard([&] {
+            for (const auto &[name, value] : {std::pair("XDG_CONFIG_HOME", oldHome), std::pair("VELMOR_CONFIG", oldConfig)})
+                value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        });
+
+        QStringList arguments{QStringLiteral("velmor")};
+        if (argument != QLatin1String("-"))
+            arguments << QStringLiteral("--config");
+        if (argument != QLatin1String("-") && !argument.isEmpty())
+            arguments << dir.filePath(argument);
+        try {
+            const Config c = Config::fromArguments(arguments);
+            QCOMPARE(refusedFile, QStringLiteral("-"));
+            QVERIFY(c.database.embedded());
+            QCOMPARE(c.database.name, QStringLiteral("velmor"));
+            QVERIFY(c.filePath.isEmpty());
+        } catch (const VelmorError &e) {
+            QVERIFY2(refusedFile != QLatin1String("-"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(refusedFile), qPrintable(e.message()));
+        }
     }
 
     void httpClientShowsTheHourglassAndRaisesErrors()

@@ -1,5 +1,7 @@
 #!/bin/bash
 # Starts or stops the private MariaDB server of a test run: db-server.sh start|stop FOLDER
+# MariaDB's own sequence tables (seq_0_to_N) are switched off, as MySQL has none: a statement
+# that relies on them fails here.
 set -eu
 cmd=$1
 dir=$2
@@ -18,7 +20,7 @@ start)
   setsid mariadbd --no-defaults --datadir="$dir/data" --socket="$sock" --pid-file="$dir/mysqld.pid" \
     --skip-networking "${user[@]}" --log-error="$dir/err.log" --innodb-buffer-pool-size=128M \
     --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
-    --innodb-flush-log-at-trx-commit=0 --sync-binlog=0 --max-connections=500 \
+    --innodb-flush-log-at-trx-commit=0 --sync-binlog=0 --max-connections=500 --sequence=OFF \
     </dev/null >/dev/null 2>&1 &
   for _ in $(seq 1 600); do
     if mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1; then
