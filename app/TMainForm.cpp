@@ -5,6 +5,9 @@
 #include "availability/AvailabilityCalendar.h"
 #include "data/AppContext.h"
 #include "data/TDataModule.h"
+#include "integrations/GoogleContacts.h"
+#include "integrations/BookingImport.h"
+#include "integrations/ChannelManagerActions.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderGridView.h"
 #include "orders/OrderList.h"
@@ -154,7 +157,10 @@ void TMainForm::buildTopBand()
     });
     connect(m_navigation[3], &QPushButton::clicked, this, [this] { pageButtonClicked(m_navigation[3], SettingsPage); });
     // SYNC runs the booking import and leaves the page and the marked button as they are.
-    connect(m_navigation[4], &QPushButton::clicked, this, [this] { clickByName(QStringLiteral("Button1")); });
+    connectGuarded(*m_errors, m_navigation[4], &QPushButton::clicked, this, [this] {
+        if (m_channel)
+            m_channel->importNewOrders();
+    });
 
     struct Chrome { const char *name; const char *hint; QRect geometry; };
     const Chrome chrome[] = {{"SiteIcon", "Open the web site", QRect(1193, 8, 85, 20)},
@@ -296,7 +302,28 @@ void TMainForm::attachDataModule(TDataModule &data)
     fillPage(AvailabilityPage, calendar);
     setCalendarFill([calendar] { calendar->fill(); });
     fillPage(ChartsPage, new StatisticsPage(*m_context, m_from, m_to, page(ChartsPage)));
-    new SettingsPages(*m_context, page(SettingsPage));
+    auto *settings = new SettingsPages(*m_context, page(SettingsPage));
+    // The token store of the Google sign-in is kept in the working folder.
+    settings->setContactActions(new GoogleContacts(*m_context, QStringLiteral("google.ini"), this));
+
+    // The booking import shows each new order in the editor and goes on after its SAVE action.
+    auto *channel = new ChannelManagerActions(*m_context, [orderCommands] { return orderCommands->nextInvoiceNumber(); }, this);
+    connect(&channel->import(), &BookingImport::editorRequested, orderEditor, &TOrderInfo::showEditor);
+    connect(orderEditor, &TOrderInfo::saveActionEnded, &channel->import(), &BookingImport::saveActionEnded);
+    connect(channel, &ChannelActions::importWaitingChanged, this, &TMainForm::showImportWaiting);
+    settings->setChannelActions(channel);
+    m_channel = channel;
+}
+
+// SYNC shows that an import waits for its order to be saved in the order editor.
+void TMainForm::showImportWaiting(bool waiting)
+{
+    FlatButton *sync = m_navigation[4];
+    sync->setText(waiting ? tr("SYNC\u2026") : tr("SYNC"));
+    const QString hint = waiting ? tr("An import of channel bookings waits until its order is saved in the order editor")
+                                 : QString();
+    sync->setToolTip(hint);
+    sync->setAccessibleDescription(hint);
 }
 
 AppContext &TMainForm::context()

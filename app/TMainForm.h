@@ -17,6 +17,7 @@ class QLineEdit;
 class QStackedWidget;
 class Clock;
 class Config;
+class ChannelActions;
 class CredentialStore;
 class Desktop;
 class Dialogs;
@@ -62,6 +63,8 @@ public:
     SessionEvents &events() { return m_events; }
     OrderList *orderList() const { return m_orderList; }
     OrderGridView *orderGrid() const { return m_orderGrid; }
+    // What SYNC and the Channel manager page run.
+    ChannelActions *channelActions() const { return m_channel; }
 
     // The end of every order-list refresh: fills the availability calendar while its page is
     // the active one.
@@ -94,6 +97,7 @@ private:
     void clickByName(const QString &objectName);
     void openWebSite();
     void setChromeLook(int look);
+    void showImportWaiting(bool waiting);
 
     Services m_services;
     LoginState m_login;
@@ -106,6 +110,7 @@ private:
     Login *m_loginFlow = nullptr;
     OrderList *m_orderList = nullptr;
     OrderGridView *m_orderGrid = nullptr;
+    ChannelActions *m_channel = nullptr;
 
     QLabel *m_header = nullptr;
     QWidget *m_topBand = nullptr;

@@ -1,31 +1,31 @@
 #pragma once
 
-class QPlainTextEdit;
+#include <QObject>
+#include <QString>
 
-// The controls of the Channel manager settings page that the channel-manager exchange writes
-// its answers into.
-struct ChannelControls
+// What the Channel manager page's "Test" and "Import new orders" and the main window's SYNC run.
+// Answers come back as texts; whoever shows the two answer boxes shows them.
+class ChannelActions : public QObject
 {
-    QPlainTextEdit *Memo1 = nullptr;   // server response
-    QPlainTextEdit *Memo2 = nullptr;   // card details
-};
-
-// What the Channel manager page's buttons run. "Import new orders" is also what SYNC runs: the
-// main window clicks that button by its name.
-class ChannelActions
-{
+    Q_OBJECT
 public:
-    virtual ~ChannelActions() = default;
-    // "Test" (Button2).
-    virtual void test(const ChannelControls &controls) = 0;
-    // "Import new orders" (Button1).
-    virtual void importNewOrders(const ChannelControls &controls) = 0;
-};
+    using QObject::QObject;
 
-// Until the channel-manager exchange is attached: both buttons do nothing.
-class NoChannelActions final : public ChannelActions
-{
-public:
-    void test(const ChannelControls &) override {}
-    void importNewOrders(const ChannelControls &) override {}
+    // "Test" (Button2): posts the fixed test document and returns the service's answer.
+    // Throws VelmorError when the service cannot be reached or answers with an error.
+    virtual QString test() = 0;
+    // "Import new orders" (Button1) and SYNC: starts the booking import and returns when it
+    // waits for the first new order to be saved in the order editor, or when it is done. While
+    // an import waits, it asks whether to cancel that one instead; two imports never run.
+    // Throws VelmorError when the import stops on an error.
+    virtual void importNewOrders() = 0;
+    // Whether an import waits for its order to be saved in the order editor.
+    virtual bool importWaiting() const = 0;
+
+Q_SIGNALS:
+    // The new content of the server-response box (Memo1); empty before a request.
+    void serverResponse(const QString &text);
+    // The new content of the card box (Memo2).
+    void cardResponse(const QString &text);
+    void importWaitingChanged(bool waiting);
 };

@@ -758,6 +758,7 @@ void TOrderInfo::saveAction()
         // repeat that work.
         if (!reread || list.isEditing())
             list.refresh();
+        Q_EMIT saveActionEnded();
     });
 }
 

@@ -47,6 +47,11 @@ public Q_SLOTS:
     // The close picture: offers to save an edited order, then hides.
     void closeAction();
 
+Q_SIGNALS:
+    // The SAVE action ended with `lContinue` set and the list read again (the booking import
+    // takes its next booking once its order is stored).
+    void saveActionEnded();
+
 protected:
     void showEvent(QShowEvent *event) override;
 

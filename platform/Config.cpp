@@ -37,6 +37,16 @@ int number(const IniFile &ini, const char *section, const char *key, int fallbac
     return n;
 }
 
+int positiveNumber(const IniFile &ini, const char *section, const char *key, int fallback)
+{
+    const int n = number(ini, section, key, fallback);
+    if (n <= 0)
+        throw VelmorError(QStringLiteral("%1: the value of [%2] %3 must be greater than 0: %4")
+                              .arg(ini.path(), QLatin1String(section), QLatin1String(key))
+                              .arg(n));
+    return n;
+}
+
 bool readableByOthers(const QString &path)
 {
     const QFileDevice::Permissions p = QFileInfo(path).permissions();
@@ -95,14 +105,17 @@ Config Config::load(const Source &source)
     c.mail.approvalPassword = text(ini, "mail", "approval_password");
     c.mail.caFile = text(ini, "mail", "ca_file");
 
-    c.channelEndpoint = text(ini, "channel", "endpoint");
+    c.channel.endpoint = text(ini, "channel", "endpoint");
+    c.channel.maxAnswerMegabytes = positiveNumber(ini, "channel", "max_answer_mb", c.channel.maxAnswerMegabytes);
+    c.channel.timeoutSeconds = positiveNumber(ini, "channel", "timeout_seconds", c.channel.timeoutSeconds);
 
     c.google.clientId = text(ini, "google", "client_id");
     c.google.clientSecret = text(ini, "google", "client_secret");
-    c.google.contactsPage = text(ini, "google", "contacts_page");
+    c.google.contactsPage = text(ini, "google", "contacts_page", c.google.contactsPage);
     c.google.authUrl = text(ini, "google", "auth_url", c.google.authUrl);
     c.google.tokenUrl = text(ini, "google", "token_url", c.google.tokenUrl);
     c.google.apiUrl = text(ini, "google", "api_url", c.google.apiUrl);
+    c.google.callbackPort = number(ini, "google", "callback_port", c.google.callbackPort);
     return c;
 }
 

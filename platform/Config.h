@@ -40,14 +40,22 @@ struct MailSettings
     QString caFile;
 };
 
+struct ChannelSettings
+{
+    QString endpoint;              // base URL of the channel manager's XML interface
+    int maxAnswerMegabytes = 10;   // a larger answer is refused before it is shown or read
+    int timeoutSeconds = 60;       // one exchange, from sending to the last byte of the answer
+};
+
 struct GoogleSettings
 {
     QString clientId;
     QString clientSecret;
-    QString contactsPage;
+    QString contactsPage = QStringLiteral("https://contacts.google.com");
     QString authUrl = QStringLiteral("https://accounts.google.com/o/oauth2/auth");
     QString tokenUrl = QStringLiteral("https://oauth2.googleapis.com/token");
     QString apiUrl = QStringLiteral("https://people.googleapis.com");
+    int callbackPort = 8888;   // the sign-in's redirect, on 127.0.0.1 (0: any free port)
 };
 
 class Config
@@ -62,7 +70,7 @@ public:
     QString updatePublicKey;
     PhotoSettings photos;
     MailSettings mail;
-    QString channelEndpoint;
+    ChannelSettings channel;
     GoogleSettings google;
 
     QString filePath;    // the file this was read from; empty when none existed

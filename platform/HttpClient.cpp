@@ -58,11 +58,20 @@ HttpResponse HttpClient::post(const QUrl &url, const QByteArray &body, const Hea
     return run("POST", request, body);
 }
 
-HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, const QByteArray &body)
+HttpResponse HttpClient::post(const QUrl &url, const QByteArray &body, const Headers &headers, const HttpLimits &limits)
+{
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    return run("POST", request, body, limits);
+}
+
+HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, const QByteArray &body,
+                             const HttpLimits &limits)
 {
     if (!request.url().isValid() || request.url().scheme().isEmpty())
         throw VelmorError(QStringLiteral("Invalid address: %1").arg(request.url().toString()));
-    request.setTransferTimeout(m_timeoutMs);
+    request.setTransferTimeout(limits.timeoutMs > 0 ? limits.timeoutMs : m_timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
 
     BusyPointer busy;
@@ -70,10 +79,35 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
     // A HEAD sent as a custom verb would wait for a body that a HEAD answer never carries.
     QNetworkReply *reply = verb == "HEAD" ? m_manager->head(request) : m_manager->sendCustomRequest(request, verb, body);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpClient::progress);
+    // An answer over the limit is cut off as soon as it shows: by its announced length or by
+    // what has arrived, so that it is never held whole.
+    bool tooLarge = false;
+    if (limits.maxBodyBytes > 0) {
+        const auto check = [reply, &tooLarge, max = limits.maxBodyBytes](qint64 size) {
+            if (size > max && !tooLarge) {
+                tooLarge = true;
+                reply->abort();
+            }
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, this, [reply, check] {
+            check(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this, [check](qint64 received, qint64) { check(received); });
+    }
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(reply, nullptr, this, nullptr);
+    if (limits.maxBodyBytes > 0 && !tooLarge && reply->bytesAvailable() > limits.maxBodyBytes)
+        tooLarge = true;
+    if (tooLarge) {
+        reply->deleteLater();
+        Q_EMIT transferFinished();
+        throw VelmorError(QStringLiteral("The answer of %1 is larger than the limit of %2 bytes")
+                              .arg(request.url().host())
+                              .arg(limits.maxBodyBytes));
+    }
 
     HttpResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -89,6 +123,11 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
 
     if (response.status >= 400)
         throw VelmorError(QStringLiteral("HTTP/1.1 %1 %2").arg(response.status).arg(reason));
+    // Nothing here aborts a transfer but the limit above: a cancelled one ran out of time.
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+        throw VelmorError(QStringLiteral("%1 did not answer within %2 seconds")
+                              .arg(request.url().host())
+                              .arg(request.transferTimeout() / 1000.0));
     if (error != QNetworkReply::NoError)
         throw VelmorError(errorText);
     return response;

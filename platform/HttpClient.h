@@ -16,6 +16,13 @@ struct HttpResponse
     qint64 contentLength = -1;   // the Content-Length header; -1 when the answer has none
 };
 
+// Limits of one transfer.
+struct HttpLimits
+{
+    int timeoutMs = 0;         // 0: the client's time-out
+    qint64 maxBodyBytes = 0;   // 0: any size; a longer answer is cut off and raises VelmorError
+};
+
 // The program's HTTP client. Calls wait for the answer on a local event loop that keeps the
 // windows painting, and show the hourglass pointer for the whole application meanwhile.
 // A transport failure or an HTTP error status throws VelmorError.
@@ -31,6 +38,7 @@ public:
     HttpResponse get(const QUrl &url, const Headers &headers = {});
     HttpResponse head(const QUrl &url);
     HttpResponse post(const QUrl &url, const QByteArray &body, const Headers &headers = {});
+    HttpResponse post(const QUrl &url, const QByteArray &body, const Headers &headers, const HttpLimits &limits);
 
     // Time-out of one transfer in milliseconds (default 30 s).
     void setTimeout(int ms) { m_timeoutMs = ms; }
@@ -42,7 +50,8 @@ Q_SIGNALS:
     void transferFinished();
 
 private:
-    HttpResponse run(const QByteArray &verb, QNetworkRequest request, const QByteArray &body);
+    HttpResponse run(const QByteArray &verb, QNetworkRequest request, const QByteArray &body,
+                     const HttpLimits &limits = {});
 
     QNetworkAccessManager *m_manager;
     int m_timeoutMs = 30000;

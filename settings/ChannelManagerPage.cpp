@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/TDataModule.h"
+#include "integrations/ChannelActions.h"
 #include "platform/ErrorSink.h"
 
 #include <QFormLayout>
@@ -10,12 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-NoChannelActions noChannelActions;
-}
-
 ChannelManagerPage::ChannelManagerPage(AppContext &ctx, QWidget *parent)
-    : SettingsPageBase(ctx, tr("Channel manager"), ctx.data.uHotel, parent), m_actions(&noChannelActions)
+    : SettingsPageBase(ctx, tr("Channel manager"), ctx.data.uHotel, parent)
 {
     setObjectName(QStringLiteral("ChannelManagerPage"));
     auto *columns = new QHBoxLayout;
@@ -58,15 +55,27 @@ ChannelManagerPage::ChannelManagerPage(AppContext &ctx, QWidget *parent)
     answers->addWidget(Memo2, 1);
     columns->addLayout(answers, 3);
 
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { guarded(m_ctx.errors, Button2, [this] { m_actions->test(controls()); }); });
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { guarded(m_ctx.errors, Button1, [this] { m_actions->importNewOrders(controls()); }); });
+    connectGuarded(m_ctx.errors, Button2, &QPushButton::clicked, this, [this] {
+        if (m_actions)
+            Memo1->setPlainText(m_actions->test());
+    });
+    connectGuarded(m_ctx.errors, Button1, &QPushButton::clicked, this, [this] {
+        if (m_actions)
+            m_actions->importNewOrders();
+    });
 
     addSaveButton(SaveFailure::Report);
 }
 
 void ChannelManagerPage::setActions(ChannelActions *actions)
 {
-    m_actions = actions ? actions : &noChannelActions;
+    if (m_actions) {
+        disconnect(m_actions, nullptr, Memo1, nullptr);
+        disconnect(m_actions, nullptr, Memo2, nullptr);
+    }
+    m_actions = actions;
+    if (!actions)
+        return;
+    connect(actions, &ChannelActions::serverResponse, Memo1, &QPlainTextEdit::setPlainText);
+    connect(actions, &ChannelActions::cardResponse, Memo2, &QPlainTextEdit::setPlainText);
 }

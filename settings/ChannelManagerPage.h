@@ -1,8 +1,10 @@
 #pragma once
 
-#include "integrations/ChannelActions.h"
 #include "settings/SettingsPageBase.h"
 
+#include <QPointer>
+
+class ChannelActions;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -14,9 +16,9 @@ class ChannelManagerPage : public SettingsPageBase
 public:
     explicit ChannelManagerPage(AppContext &ctx, QWidget *parent = nullptr);
 
-    // What "Test" and "Import new orders" run; null: nothing.
+    // What "Test" and "Import new orders" run, and whose answers the two boxes show; null:
+    // the buttons do nothing.
     void setActions(ChannelActions *actions);
-    ChannelControls controls() const { return {Memo1, Memo2}; }
 
     QPlainTextEdit *Memo1;
     QPlainTextEdit *Memo2;
@@ -24,5 +26,5 @@ public:
     QPushButton *Button1;   // "Import new orders"
 
 private:
-    ChannelActions *m_actions;
+    QPointer<ChannelActions> m_actions;
 };

@@ -2,19 +2,18 @@
 
 #include "data/AppContext.h"
 #include "data/TDataModule.h"
+#include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
 #include "settings/DatasetGrid.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-
-namespace {
-NoContactActions noContactActions;
-}
+#include <QScopeGuard>
 
 GoogleContactsPage::GoogleContactsPage(AppContext &ctx, QWidget *parent)
-    : SettingsPageBase(ctx, tr("Google Contacts"), nullptr, parent), m_actions(&noContactActions)
+    : SettingsPageBase(ctx, tr("Google Contacts"), nullptr, parent)
 {
     setObjectName(QStringLiteral("GoogleContactsPage"));
     auto *row = new QHBoxLayout;
@@ -49,25 +48,68 @@ GoogleContactsPage::GoogleContactsPage(AppContext &ctx, QWidget *parent)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     content()->addWidget(grid, 1);
 
-    const struct { QPushButton *button; void (ContactActions::*action)(const ContactControls &); } wiring[] = {
-        {Button36, &ContactActions::getContacts},
-        {Button35, &ContactActions::connectToGoogle},
-        {Button37, &ContactActions::syncContacts},
-        {Button3, &ContactActions::editContacts}};
-    for (const auto &w : wiring) {
-        QPushButton *b = w.button;
-        auto action = w.action;
-        connect(b, &QPushButton::clicked, this,
-                [this, b, action] { guarded(m_ctx.errors, b, [this, action] { (m_actions->*action)(controls()); }); });
-    }
-}
-
-ContactControls GoogleContactsPage::controls() const
-{
-    return {Button36, Button35, Button37, Button3, Label40, grid};
+    const std::pair<QPushButton *, void (GoogleContactsPage::*)()> wiring[] = {
+        {Button36, &GoogleContactsPage::getContacts},
+        {Button35, &GoogleContactsPage::connectToGoogle},
+        {Button37, &GoogleContactsPage::syncContacts}};
+    for (const auto &[button, handler] : wiring)
+        connectGuarded(m_ctx.errors, button, &QPushButton::clicked, this, [this, handler = handler] {
+            if (m_actions)
+                (this->*handler)();
+        });
+    connectGuarded(m_ctx.errors, Button3, &QPushButton::clicked, this, [this] {
+        if (m_actions)
+            m_actions->editContacts();
+    });
 }
 
 void GoogleContactsPage::setActions(ContactActions *actions)
 {
-    m_actions = actions ? actions : &noContactActions;
+    m_actions = actions;
+}
+
+void GoogleContactsPage::getContacts()
+{
+    const int count = m_actions->getContacts();
+    Label40->setText(tr("Contacts found: %1").arg(count));
+    Button35->setEnabled(true);
+}
+
+void GoogleContactsPage::connectToGoogle()
+{
+    // The sign-in goes on in the browser; its failure reaches the error handler when it comes.
+    QPointer<GoogleContactsPage> page(this);
+    const auto connection = m_actions->connectToGoogle([page](const QString &error) {
+        if (page && !error.isEmpty())
+            page->m_ctx.errors.report(reporterName(page->Button35), error);
+    });
+    if (connection == ContactActions::Connection::NoClientId) {
+        m_ctx.dialogs.message(tr("Please provide a valid application ID for the client component"));
+        return;
+    }
+    // Syncing is possible as soon as the sign-in has started: the user syncs after granting access.
+    Button37->setEnabled(true);
+}
+
+void GoogleContactsPage::syncContacts()
+{
+    // The run lets the window take clicks between two contacts: the list must not be loaded
+    // again, nor a second run started, meanwhile.
+    Button36->setEnabled(false);
+    Button37->setEnabled(false);
+    const auto enable = qScopeGuard([this] {
+        Button36->setEnabled(true);
+        Button37->setEnabled(true);
+    });
+    QString error;
+    try {
+        error = m_actions->syncContacts(Label40->text(), [this](const QString &text) { Label40->setText(text); }).error;
+    } catch (const VelmorError &e) {
+        error = e.message();
+    }
+    // How far the run got, whether it finished or failed; then the failure.
+    m_ctx.dialogs.message(Label40->text());
+    Button3->setEnabled(true);
+    if (!error.isEmpty())
+        m_ctx.errors.report(reporterName(Button37), error);
 }

@@ -17,7 +17,6 @@ public:
 
     // What the four buttons run; null: nothing.
     void setActions(ContactActions *actions);
-    ContactControls controls() const;
 
     QPushButton *Button36;   // "Get Contacts from DB"
     QPushButton *Button35;   // "Connect to Google"
@@ -27,5 +26,9 @@ public:
     DatasetGrid *grid;
 
 private:
-    ContactActions *m_actions;
+    void getContacts();
+    void connectToGoogle();
+    void syncContacts();
+
+    ContactActions *m_actions = nullptr;
 };

@@ -75,6 +75,8 @@ private Q_SLOTS:
         QCOMPARE(c.webSite, QStringLiteral("velmor.example"));
         QCOMPARE(c.photos.ftpPort, 21);
         QCOMPARE(c.mail.port, 25);
+        QCOMPARE(c.channel.maxAnswerMegabytes, 10);
+        QCOMPARE(c.channel.timeoutSeconds, 60);
     }
 
     // The example shipped beside the program follows the file's own rules and changes nothing.

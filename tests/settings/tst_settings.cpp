@@ -49,18 +49,19 @@ void setCell(DatasetGrid *grid, int row, const QString &field, const QVariant &v
 class RecordingChannel final : public ChannelActions
 {
 public:
-    void test(const ChannelControls &c) override
+    QString test() override
     {
         calls << QStringLiteral("test");
-        memo = c.Memo1;
+        return QStringLiteral("<HelloWorldResponse/>");
     }
-    void importNewOrders(const ChannelControls &c) override
+    void importNewOrders() override
     {
         calls << QStringLiteral("import");
-        memo = c.Memo1;
+        Q_EMIT serverResponse(QStringLiteral("<BookingListResponse/>"));
+        Q_EMIT cardResponse(QStringLiteral("<BookingPaymentDownloadResponse/>"));
     }
+    bool importWaiting() const override { return false; }
     QStringList calls;
-    QPlainTextEdit *memo = nullptr;
 };
 
 } // namespace
@@ -334,16 +335,20 @@ private Q_SLOTS:
         QCOMPARE(contacts->Label40->text(), QStringLiteral("Contacts found"));
     }
 
-    void syncAndTheChannelButtonsReachTheChannelActions()
+    void channelButtonsShowTheAnswersOfTheChannelActions()
     {
         TestApp &a = app();
-        SettingsPages *settings = loginForSettings(a, 42, false, false);
+        SettingsPages *settings = loginForSettings(a, 42, true, false);
+        ChannelManagerPage *page = settings->channelManager();
         RecordingChannel channel;
         settings->setChannelActions(&channel);
-        a.window->findChild<QAbstractButton *>(QStringLiteral("cxButton71"))->click();   // SYNC
-        settings->channelManager()->Button2->click();
-        QCOMPARE(channel.calls, (QStringList{"import", "test"}));
-        QCOMPARE(channel.memo, settings->channelManager()->Memo1);
+        page->Button2->click();
+        QCOMPARE(page->Memo1->toPlainText(), QStringLiteral("<HelloWorldResponse/>"));
+        QCOMPARE(page->Memo2->toPlainText(), QStringLiteral("CC:"));
+        page->Button1->click();
+        QCOMPARE(channel.calls, (QStringList{"test", "import"}));
+        QCOMPARE(page->Memo1->toPlainText(), QStringLiteral("<BookingListResponse/>"));
+        QCOMPARE(page->Memo2->toPlainText(), QStringLiteral("<BookingPaymentDownloadResponse/>"));
     }
 };
 

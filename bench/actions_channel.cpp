@@ -1,0 +1,126 @@
+// The booking import: 50 new bookings from a channel manager on loopback, each saved through the
+// order editor's SAVE tile as a manager does. Besides the usual line it prints the cost per
+// booking.
+#include "bench/BenchHarness.h"
+#include "bench/LatencyProxy.h"
+
+#include "app/TMainForm.h"
+#include "data/Dataset.h"
+#include "data/TDataModule.h"
+#include "integrations/ChannelActions.h"
+#include "orders/TOrderInfo.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kBookings = 50;
+
+// The channel manager: a booking list of kBookings new bookings (new order ids on every run)
+// and a card answer for each; it counts what it is asked.
+struct FakeChannel
+{
+    QHttpServer server;
+    quint16 port = 0;
+    QByteArray list;
+    int listRequests = 0;
+    int cardRequests = 0;
+};
+
+FakeChannel &channel()
+{
+    static FakeChannel *fake = nullptr;
+    if (!fake) {
+        fake = new FakeChannel;
+        fake->server.route(QStringLiteral("/pms/v201408/xml/HelloWorld"), QHttpServerRequest::Method::Post, [] {
+            ++channel().listRequests;
+            return QHttpServerResponse("text/xml", channel().list);
+        });
+        fake->server.route(QStringLiteral("/pms/v201408/xml/"), QHttpServerRequest::Method::Post, [] {
+            ++channel().cardRequests;
+            return QHttpServerResponse("text/xml", QByteArrayLiteral(
+                "<BookingPaymentDownloadResponse><Payments CardNumber=\"4111111111111111\" CardHolderName=\"Bench Guest\" "
+                "CardExpiryMonth=\"7\" CardExpiryYear=\"2030\" CardCVV=\"123\"/></BookingPaymentDownloadResponse>"));
+        });
+        fake->port = fake->server.listen(QHostAddress::LocalHost, 0);
+    }
+    return *fake;
+}
+
+QByteArray bookings(int run, const QDate &today)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingListResponse><Bookings>";
+    for (int i = 0; i < kBookings; ++i) {
+        const QDate in = today.addDays(1 + i % 20);
+        xml += QStringLiteral("<Booking><Customers><Customer><CustomerFName>Guest</CustomerFName><CustomerLName>%1"
+                              "</CustomerLName><CustomerCountry>Lithuania</CustomerCountry><CustomerPhone>+370 600 %2"
+                              "</CustomerPhone><CustomerEmail>guest%2@example.test</CustomerEmail></Customer></Customers>"
+                              "<StartDate>%3</StartDate><EndDate>%4</EndDate><TotalPrice>%5.50</TotalPrice>"
+                              "<Channel>boo</Channel><OrderId>BENCH-%6-%2</OrderId><IsCancellation>false</IsCancellation>"
+                              "<Rooms><Room><ChannelRoomType>%7</ChannelRoomType><RoomDesc>Room</RoomDesc><Price>60"
+                              "</Price></Room></Rooms></Booking>")
+                   .arg(i)
+                   .arg(10000 + i)
+                   .arg(in.toString(Qt::ISODate), in.addDays(1 + i % 3).toString(Qt::ISODate))
+                   .arg(120 + i)
+                   .arg(run)
+                   .arg(1000 + i * 3)
+                   .toUtf8();
+    }
+    return xml + "</Bookings></BookingListResponse>";
+}
+
+QAbstractButton *button(QWidget *in, const char *name)
+{
+    auto *b = in->findChild<QAbstractButton *>(QLatin1String(name));
+    if (!b)
+        qFatal("no button %s", name);
+    return b;
+}
+
+BenchRegistration import50({
+    QStringLiteral("import-50"),
+    [](BenchContext &c) {
+        static int run = 0;
+        channel().list = bookings(++run, c.env.today);
+        channel().listRequests = channel().cardRequests = 0;
+        c.data->db().execute(QStringLiteral("UPDATE hotel SET ch_user_id = 'bench', ch_property_id = 'bench', "
+                                            "ch_lastimport = '2015-01-01 00:00:00' WHERE hotel_id = %1")
+                                 .arg(BenchEnv::kHotelId));
+        c.enterProperty();
+        button(c.window.get(), "cxButton13")->click();   // TODAY, as the login leaves the list
+    },
+    [](BenchContext &c) {
+        const LatencyProxy &proxy = *c.env.proxy;
+        button(c.window.get(), "cxButton71")->click();   // SYNC
+        auto *editor = c.window->findChild<TOrderInfo *>();
+        ChannelActions &actions = *c.window->channelActions();
+        int saved = 0;
+        while (actions.importWaiting() && saved < kBookings) {
+            button(editor, "SaveTile")->click();
+            QCoreApplication::processEvents();
+            ++saved;
+        }
+        if (actions.importWaiting() || saved != kBookings
+            || c.dialogs.messages != QStringList{QStringLiteral("Channel synchronization done")})
+            qFatal("import-50: %d orders saved; %s", saved, qPrintable(c.dialogs.messages.join(QLatin1String(" | "))));
+        static bool printed = false;
+        if (printed)
+            return;
+        printed = true;
+        const qint64 statements = c.data->db().counters().statements;
+        const qint64 trips = proxy.roundTrips();
+        std::printf("bench import-50 per_booking statements=%.2f round_trips=%.2f card_requests=%.2f list_requests=%d\n",
+                    double(statements) / kBookings, double(trips) / kBookings,
+                    double(channel().cardRequests) / kBookings, channel().listRequests);
+    },
+    [](Config &config) { config.channel.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(channel().port); },
+});
+
+} // namespace
