@@ -130,6 +130,13 @@ private Q_SLOTS:
             p.action(QStringLiteral("OpenAction"))->trigger();
             QVERIFY(p.windowTitle().contains(QStringLiteral("copy.pdf")));
             QCOMPARE(p.pdf()->pageCount(), 2);
+            // An opened file has no prepared pages: it prints as pictures of its pages.
+            printer.setOutputFileName(out.filePath(QStringLiteral("reprinted.pdf")));
+            p.print(printer);
+            QPdfDocument reprinted;
+            reprinted.load(printer.outputFileName());
+            QCOMPARE(reprinted.pageCount(), 2);
+            QVERIFY(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), printer.outputFileName()}).count(QStringLiteral(" image ")) >= 2);
         });
         print.run();
         QCOMPARE(shown, 1);   // not the operator: no receipt
