@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
 #include <QPdfSearchModel>
 #include <QPdfView>
 #include <QPrintDialog>
@@ -83,6 +84,10 @@ DocumentPreview::~DocumentPreview()
     m_search->setDocument(nullptr);
     m_view->setDocument(nullptr);
     m_pdf->close();
+    // The view's page renderer does not free its render thread (Qt 6.4); leaving the threaded
+    // mode ends and frees it.
+    for (QPdfPageRenderer *renderer : m_view->findChildren<QPdfPageRenderer *>())
+        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
 }
 
 template<class F>
@@ -152,8 +157,11 @@ void DocumentPreview::openPdf(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw VelmorError(tr("Cannot open %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("%PDF-"))
+        throw VelmorError(tr("%1 is not a PDF document that can be shown.").arg(path));
     const QByteArray shown = m_bytes;
-    showPdf(file.readAll());
+    showPdf(bytes);
     if (m_pdf->status() != QPdfDocument::Status::Ready || m_pdf->pageCount() == 0) {
         showPdf(shown);
         throw VelmorError(tr("%1 is not a PDF document that can be shown.").arg(path));

@@ -45,6 +45,8 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(QDir::setCurrent(m_work.path()));
     }
+    // Objects a closed preview leaves for deletion go now, as the event loop would do.
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     // The real modal windows: maximised, the invoice document first, the receipt after it closes.
     void operatorGetsTwoPreviewsInTurn()
