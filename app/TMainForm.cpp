@@ -5,6 +5,7 @@
 #include "availability/AvailabilityCalendar.h"
 #include "data/AppContext.h"
 #include "data/TDataModule.h"
+#include "documents/DocumentButtons.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderGridView.h"
 #include "orders/OrderList.h"
@@ -281,6 +282,8 @@ void TMainForm::attachDataModule(TDataModule &data)
     auto *orderEditor = new TOrderInfo(*m_context, *orderCommands, this);
     connect(orderCommands, &OrderCommands::editorRequested, orderEditor, &TOrderInfo::showEditor);
     connect(m_orderGrid, &OrderGridView::openOrderRequested, orderEditor, &TOrderInfo::showEditor);
+    auto *documents = new DocumentButtons(*m_context, *orderCommands, *m_orderGrid, m_toolbar, this);
+    orderEditor->setMailing(&documents->mailing());
 
     auto fillPage = [this](Page index, QWidget *content) {
         auto *layout = new QVBoxLayout(page(index));
