@@ -9,6 +9,7 @@ packages=(
   mariadb-server mariadb-client libmariadb-dev libcurl4-openssl-dev libsodium-dev libqpdf-dev libgsf-1-dev
   qtkeychain-qt6-dev gnome-keyring dbus dbus-x11 xvfb xauth imagemagick
   python3-aiosmtpd python3-pyftpdlib python3-xlrd python3-olefile poppler-utils qpdf fonts-open-sans libjpeg-dev
+  openssl ca-certificates
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "tests/documents/MailServer.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 
@@ -12,9 +13,10 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 options = json.loads(sys.argv[1])
 accounts = options.get("accounts", {})
+log = open(options["log"], "a", buffering=1)
 
 def say(**event):
-    print(json.dumps(event), flush=True)
+    log.write(json.dumps(event) + "\n")
 
 def addresses(msg, name):
     header = msg[name]
@@ -60,7 +62,7 @@ async def main():
         lambda: SMTP(Handler(), hostname="mail.test", authenticator=authenticator, auth_required=bool(accounts),
                      auth_require_tls=False, tls_context=tls, require_starttls=tls is not None),
         "127.0.0.1", 0)
-    say(event="port", port=server.sockets[0].getsockname()[1])
+    print(server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()
 
 asyncio.run(main())
@@ -89,16 +91,16 @@ print(json.dumps({"sheet": sheet.name, "rows": rows}))
 
 MailServer::MailServer(const Options &options)
 {
-    QJsonObject args{{QStringLiteral("accounts"), options.accounts}};
+    QJsonObject args{{QStringLiteral("accounts"), options.accounts}, {QStringLiteral("log"), m_dir.filePath(QStringLiteral("events.log"))}};
     if (!options.tlsCertificate.isEmpty()) {
         args.insert(QStringLiteral("cert"), options.tlsCertificate);
         args.insert(QStringLiteral("key"), options.tlsKey);
     }
     m_process.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-c"), QLatin1String(kServer), QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
-    for (const QJsonObject &e : events(10000))
-        if (e.value(QStringLiteral("event")).toString() == QLatin1String("port"))
-            port = e.value(QStringLiteral("port")).toInt();
+    if (m_process.waitForReadyRead(10000))
+        port = m_process.readLine().trimmed().toInt();
+    m_log.setFileName(m_dir.filePath(QStringLiteral("events.log")));
 }
 
 MailServer::~MailServer()
@@ -113,7 +115,8 @@ QList<QJsonObject> MailServer::events(int waitMs)
     timer.start();
     QList<QJsonObject> found;
     while (true) {
-        m_pending += m_process.readAllStandardOutput();
+        if (m_log.isOpen() || m_log.open(QIODevice::ReadOnly))
+            m_pending += m_log.readAll();
         qsizetype end;
         while ((end = m_pending.indexOf('\n')) >= 0) {
             found << QJsonDocument::fromJson(m_pending.left(end)).object();
@@ -121,7 +124,7 @@ QList<QJsonObject> MailServer::events(int waitMs)
         }
         if (!found.isEmpty() || timer.elapsed() >= waitMs)
             return found;
-        m_process.waitForReadyRead(qMax<int>(1, waitMs - int(timer.elapsed())));
+        QThread::msleep(20);
     }
 }
 

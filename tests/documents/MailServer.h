@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,8 +14,9 @@
 class Config;
 
 // A real SMTP server on loopback (aiosmtpd) that reads every mail it receives with Python's
-// own e-mail parser and prints what it found as one JSON line: envelope, decoded headers and
-// parts. It also prints a line for every log-in attempt. With `tlsCertificate` it offers
+// own e-mail parser and logs what it found as one JSON line: envelope, decoded headers and
+// parts. It also logs a line for every log-in attempt. The log is a file, so a large mail
+// never waits for the test to read it. With `tlsCertificate` it offers
 // STARTTLS and requires it; with accounts it requires a log-in.
 class MailServer
 {
@@ -31,7 +33,7 @@ public:
     MailServer(const MailServer &) = delete;
     MailServer &operator=(const MailServer &) = delete;
 
-    // The lines printed since the last call, waiting up to `waitMs` for the first one.
+    // The lines logged since the last call, waiting up to `waitMs` for the first one.
     QList<QJsonObject> events(int waitMs = 300);
     // The mails among `events()`.
     QList<QJsonObject> mails(int waitMs = 300);
@@ -39,6 +41,8 @@ public:
     int port = 0;
 
 private:
+    QTemporaryDir m_dir;
+    QFile m_log;
     QProcess m_process;
     QByteArray m_pending;
 };
