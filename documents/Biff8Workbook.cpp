@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 // glib names a member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -47,13 +48,6 @@ void put32(QByteArray &b, quint32 v)
 {
     put16(b, quint16(v & 0xffff));
     put16(b, quint16(v >> 16));
-}
-void putDouble(QByteArray &b, double v)
-{
-    quint64 bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    put32(b, quint32(bits & 0xffffffffu));
-    put32(b, quint32(bits >> 32));
 }
 void putUtf16(QByteArray &b, const QString &text)
 {
@@ -226,27 +220,28 @@ void Biff8Workbook::addRow(const QVariantList &cells, RowStyle style)
         const QVariant &v = cells.at(c);
         if (!v.isValid() || v.isNull())
             continue;
-        const quint16 column = quint16(c);
+        // Each cell record is put together in place and appended at once.
+        char cell[18];
+        qToLittleEndian<quint16>(row, cell + 4);
+        qToLittleEndian<quint16>(quint16(c), cell + 6);
         if (isNumber(v) || v.metaType().id() == QMetaType::QDate) {
             const bool date = v.metaType().id() == QMetaType::QDate;
             const double number = date ? dateSerial(v.toDate()) : v.toDouble();
             if (!std::isfinite(number))
                 continue;
-            put16(m_cells, kNumber);
-            put16(m_cells, 14);
-            put16(m_cells, row);
-            put16(m_cells, column);
-            put16(m_cells, date ? (bold ? kBoldDateXf : kDateXf)
-                                : (style == RowStyle::Footer ? kBoldWholeXf : bold ? kBoldXf : kPlainXf));
-            putDouble(m_cells, number);
+            qToLittleEndian<quint16>(kNumber, cell);
+            qToLittleEndian<quint16>(14, cell + 2);
+            qToLittleEndian<quint16>(date ? (bold ? kBoldDateXf : kDateXf)
+                                          : (style == RowStyle::Footer ? kBoldWholeXf : bold ? kBoldXf : kPlainXf),
+                                     cell + 8);
+            qToLittleEndian<double>(number, cell + 10);
+            m_cells.append(cell, 18);
         } else {
-            const QString text = v.toString();
-            put16(m_cells, kLabelSst);
-            put16(m_cells, 10);
-            put16(m_cells, row);
-            put16(m_cells, column);
-            put16(m_cells, bold ? kBoldXf : kPlainXf);
-            put32(m_cells, stringIndex(text));
+            qToLittleEndian<quint16>(kLabelSst, cell);
+            qToLittleEndian<quint16>(10, cell + 2);
+            qToLittleEndian<quint16>(bold ? kBoldXf : kPlainXf, cell + 8);
+            qToLittleEndian<quint32>(stringIndex(v.toString()), cell + 10);
+            m_cells.append(cell, 14);
         }
     }
     m_columns = qMax(m_columns, int(cells.size()));
