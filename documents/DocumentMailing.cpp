@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
+#include "documents/InvoiceDocuments.h"
 #include "orders/OrderCommands.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
@@ -139,6 +140,27 @@ void DocumentMailing::markCompleted(const QString &orderId)
 
 void DocumentMailing::invoice(Origin origin)
 {
-    Q_UNUSED(origin);
-    throw VelmorError(tr("The invoice documents are not available yet"));
+    const QString orderId = saveOrder();
+    if (demoProperty())
+        return;
+    // The documents are made for the list's current order, which must be the order just saved.
+    Dataset &list = *m_ctx.data.UniQuery1;
+    if (!orderId.isEmpty() && (!list.isOpen() || list.currentRow() < 0 || list.text(QStringLiteral("order_id")) != orderId))
+        throw VelmorError(tr("The order %1 is no longer in the list after saving; show it in the list and send its "
+                             "invoice with the \"Invoice\" button.").arg(orderId));
+
+    InvoiceDocuments documents(m_ctx);
+    documents.prepareData();
+    const QString preparedOrder = m_ctx.data.UniQuery13->text(QStringLiteral("order_id"));
+    const QString status = documents.preparedStatus();
+    QList<MailAttachment> attachments;
+    for (const QString &path : documents.exportPdfs(InvoiceDocuments::PictureFailure::WarnOnceAndContinue, folder()))
+        attachments << readAttachment(path);
+    send(MailKind::Invoice, guestAddress(preparedOrder), std::move(attachments));
+
+    if (origin == Origin::MainWindow)
+        m_ctx.dialogs.message(tr("Invoice successfully sent !"), Dialogs::Icon::None);
+    if (status == QLatin1String("Approved") || status == QLatin1String("New"))
+        markCompleted(preparedOrder);
+    m_commands.save();
 }

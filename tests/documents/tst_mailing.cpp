@@ -4,6 +4,8 @@
 #include "documents/DocumentButtons.h"
 
 #include <QDir>
+#include <QSignalSpy>
+#include <QTcpServer>
 
 namespace {
 
@@ -33,11 +35,14 @@ struct MailingFixture
         f.editor->setMailing(&buttons->mailing());
     }
 
-    qlonglong order(const QString &status, const QString &email = kGuest, const QDate &checkin = {2015, 8, 1})
+    qlonglong order(const QString &status, const QString &email = kGuest, const QDate &checkin = {2015, 8, 1},
+                    double paid = 0)
     {
         return Fixtures::addOrder(f.db(), {.roomId = f.double1, .checkin = checkin, .checkout = checkin.addDays(1),
-                                           .status = status, .total = 200, .email = email});
+                                           .status = status, .total = 200, .prepay = paid, .email = email});
     }
+    void current(qlonglong id) { f.orders().setCurrentRow(f.orders().findRow(QStringLiteral("order_id"), id)); }
+    QString file(const char *name) const { return folder.filePath(QLatin1String(name)); }
     QString stored(const char *column, qlonglong id)
     {
         return f.app.db.scalar(QStringLiteral("select %1 from orders where order_id = %2").arg(QLatin1String(column)).arg(id)).toString();
@@ -54,6 +59,22 @@ struct MailingFixture
     QTemporaryDir folder;
     DocumentButtons *buttons = nullptr;
 };
+
+QList<QPair<QString, QByteArray>> attachments(const QJsonObject &mail)
+{
+    QList<QPair<QString, QByteArray>> out;
+    const QJsonArray parts = mail.value("parts").toArray();
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        out << qMakePair(parts.at(i).toObject().value("filename").toString(),
+                         QByteArray::fromBase64(parts.at(i).toObject().value("data").toString().toLatin1()));
+    return out;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString text(const QJsonObject &mail, int part)
 {
@@ -98,6 +119,152 @@ private Q_SLOTS:
         m.buttons->approvalButton()->click();
         QCOMPARE(m.f.app.dialogs.messages, QStringList{QStringLiteral("Can`t find approval file: Approval.pdf")});
         QVERIFY(m.server.mails().isEmpty());
+    }
+
+    void invoiceFromTheButton_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("last");
+        QTest::addColumn<QString>("statusAfter");
+        QTest::newRow("approved: completed, the list moves on") << "Approved" << false << "Completed";
+        QTest::newRow("new: completed") << "New" << false << "Completed";
+        QTest::newRow("approved, last of the list: completed") << "Approved" << true << "Completed";
+        QTest::newRow("canceled stays") << "Canceled" << false << "Canceled";
+        QTest::newRow("complete stays") << "Complete" << false << "Complete";
+    }
+    void invoiceFromTheButton()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, last);
+        QFETCH(QString, statusAfter);
+        MailingFixture m;
+        const qlonglong other = m.order(QStringLiteral("New"), QStringLiteral("other@mail.test"), {2015, 8, last ? 1 : 5});
+        const qlonglong id = m.order(status, kGuest, {2015, 8, 3});
+        m.f.openList();
+        m.current(id);
+
+        m.buttons->invoiceButton()->click();
+        QCOMPARE(m.f.app.dialogs.messages, QStringList{QStringLiteral("Invoice successfully sent !")});
+        const QList<QJsonObject> mails = m.server.mails(5000);
+        QCOMPARE(mails.size(), 1);
+        const QJsonObject mail = mails.first();
+        QCOMPARE(mail.value("rcpt_tos").toVariant().toStringList(), QStringList{kGuest});
+        QCOMPARE(mail.value("subject").toString(), QStringLiteral("Invoice"));
+        QCOMPARE(mail.value("login").toVariant().toStringList(), (QStringList{"LOGIN", "invoices"}));
+        QCOMPARE(text(mail, 0), QStringLiteral("Thank you for your stay.\n\nReception"));
+        const auto files = attachments(mail);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().first, QStringLiteral("Invoice.pdf"));
+        QVERIFY(files.first().second.startsWith("%PDF"));
+        QCOMPARE(files.first().second, contents(m.file("Invoice.pdf")));
+        QCOMPARE(m.f.app.desktop.opened, QStringList{m.file("Invoice.pdf")});
+
+        QCOMPARE(m.stored("status", id), statusAfter);
+        QCOMPARE(m.stored("status", other), QStringLiteral("New"));
+        const bool movesOn = statusAfter != status && !last;
+        QCOMPARE(m.f.orders().value(QStringLiteral("order_id")).toLongLong(), movesOn ? other : id);
+        QCOMPARE(m.f.orders().state(), Dataset::State::Browse);
+    }
+
+    void operatorGetsTheReceiptFirst()
+    {
+        MailingFixture m;
+        m.f.login().operatorProperty = true;
+        const qlonglong id = m.order(QStringLiteral("Complete"));
+        m.f.openList();
+        m.current(id);
+        m.buttons->invoiceButton()->click();
+        const QList<QJsonObject> mails = m.server.mails(5000);
+        QCOMPARE(mails.size(), 1);
+        const auto files = attachments(mails.first());
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.at(0).first, QStringLiteral("FR508.pdf"));
+        QCOMPARE(files.at(0).second, contents(m.file("FR508.pdf")));
+        QCOMPARE(files.at(1).first, QStringLiteral("Invoice.pdf"));
+        QCOMPARE(m.f.app.desktop.opened, (QStringList{m.file("FR508.pdf"), m.file("Invoice.pdf")}));
+    }
+
+    void photoServerDownStillMails()
+    {
+        MailingFixture m;
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        m.f.app.config.photos.httpBase = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        const qlonglong id = m.order(QStringLiteral("Approved"));
+        m.f.openList();
+        m.current(id);
+        m.buttons->invoiceButton()->click();
+        QCOMPARE(m.f.app.dialogs.messages,
+                 (QStringList{QStringLiteral("Please upload your photos !"), QStringLiteral("Invoice successfully sent !")}));
+        QCOMPARE(m.server.mails(5000).size(), 1);
+        QCOMPARE(m.stored("status", id), QStringLiteral("Completed"));
+    }
+
+    // The editor sets "Complete" before it mails; the mailing keeps it and says nothing.
+    void invoiceFromTheEditor()
+    {
+        MailingFixture m;
+        const qlonglong id = m.order(QStringLiteral("Approved"), kGuest, {2015, 8, 1}, 200);
+        m.order(QStringLiteral("New"), QStringLiteral("other@mail.test"), {2015, 8, 2});
+        m.f.openOrder(id);
+        m.f.type("NameBox", QStringLiteral("Paid Guest"));
+        m.f.app.dialogs.answers = {true};
+
+        m.f.box<FlatButton>("SaveTile")->click();
+        QCOMPARE(m.f.app.dialogs.questions, QStringList{QStringLiteral("Do you want to send INVOICE?")});
+        QVERIFY2(m.f.app.dialogs.messages.isEmpty(), qPrintable(m.f.app.dialogs.messages.join(QLatin1Char('\n'))));
+        const QList<QJsonObject> mails = m.server.mails(5000);
+        QCOMPARE(mails.size(), 1);
+        QCOMPARE(mails.first().value("rcpt_tos").toVariant().toStringList(), QStringList{kGuest});
+        QCOMPARE(m.stored("status", id), QStringLiteral("Complete"));
+        QCOMPARE(m.stored("name", id), QStringLiteral("Paid Guest"));
+    }
+
+    // Paid in full, the order leaves a list of orders with a balance when it is saved: its
+    // invoice is not made from whichever order is current then.
+    void invoiceOfAnOrderThatLeftTheList()
+    {
+        MailingFixture m;
+        const qlonglong id = m.order(QStringLiteral("Approved"), kGuest, {2015, 8, 1}, 150);
+        m.order(QStringLiteral("New"), QStringLiteral("other@mail.test"), {2015, 8, 2});
+        m.f.openOrder(id);
+        m.f.orders().openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 and (total-prepay <> 0) order by checkin"));
+        m.current(id);
+        m.f.type("PayedBox", QStringLiteral("200"));
+        m.f.app.dialogs.answers = {true};
+
+        m.f.box<FlatButton>("SaveTile")->click();
+        QCOMPARE(m.f.app.dialogs.questions, QStringList{QStringLiteral("Do you want to send INVOICE?")});
+        QCOMPARE(m.f.app.dialogs.messages.size(), 1);
+        QVERIFY2(m.f.app.dialogs.messages.first().contains(QString::number(id)), qPrintable(m.f.app.dialogs.messages.first()));
+        QVERIFY(m.server.mails(500).isEmpty());
+        QVERIFY(!QFile::exists(m.file("Invoice.pdf")));
+        QCOMPARE(m.stored("status", id), QStringLiteral("Complete"));
+    }
+
+    void failedSendChangesNothing()
+    {
+        MailingFixture m;
+        m.f.app.config.mail.invoicePassword = QStringLiteral("Wrong-Pass-456");
+        const qlonglong id = m.order(QStringLiteral("Approved"));
+        m.order(QStringLiteral("New"), QStringLiteral("other@mail.test"), {2015, 8, 2});
+        m.f.openList();
+        m.current(id);
+        QSignalSpy reads(&m.f.orders(), &Dataset::opened);
+
+        m.buttons->invoiceButton()->click();
+        QCOMPARE(m.f.app.dialogs.messages.size(), 1);
+        QVERIFY(!m.f.app.dialogs.messages.contains(QStringLiteral("Invoice successfully sent !")));
+        QVERIFY(!m.f.app.dialogs.messages.first().contains(QStringLiteral("Wrong-Pass")));
+        QCOMPARE(m.f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%127.0.0.1%'")).toInt(), 1);
+        QCOMPARE(m.f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%Wrong-Pass%'")).toInt(), 0);
+        QVERIFY(m.server.mails(500).isEmpty());
+        QCOMPARE(m.stored("status", id), QStringLiteral("Approved"));
+        QCOMPARE(m.f.orders().value(QStringLiteral("order_id")).toLongLong(), id);
+        QCOMPARE(reads.size(), 1);   // the first SAVE only
+        QVERIFY(contents(m.file("Invoice.pdf")).startsWith("%PDF"));   // the written document stays
     }
 
     void demoPropertyMailsNothing()
