@@ -1,10 +1,13 @@
-// The documents: the order list of 20,000 orders written to export.xls.
+// The documents: the invoice mailing of an approved order to a mail server on loopback, and
+// the order list of 20,000 orders written to export.xls.
 #include "bench/BenchHarness.h"
 
 #include "data/Dataset.h"
 #include "data/TDataModule.h"
 #include "documents/DocumentButtons.h"
+#include "platform/Config.h"
 #include "platform/FlatButton.h"
+#include "tests/documents/MailServer.h"
 
 #include <QFile>
 
@@ -42,6 +45,44 @@ DocumentButtons &buttons(BenchContext &c)
 }
 
 qint64 residentBefore = 0;
+
+MailServer &mailServer()
+{
+    static MailServer server({{{QStringLiteral("invoices"), QStringLiteral("bench-pass")}}});
+    if (server.port <= 0)
+        qFatal("no mail server on loopback");
+    return server;
+}
+
+// The whole invoice mailing from the "Invoice" button: SAVE, the documents, the PDF files, the
+// mail through the server and the order's new status, for an approved order of this month.
+BenchRegistration invoiceMail({
+    QStringLiteral("invoice-mail"),
+    [](BenchContext &c) {
+        mailServer().events(0);
+        c.enterProperty();
+        c.window->findChild<FlatButton *>(QStringLiteral("cxButton25"))->click();
+        Dataset &list = *c.data->UniQuery1;
+        int row = 0;
+        while (row < list.recordCount() && list.text(row, QStringLiteral("status")) != QLatin1String("Approved"))
+            ++row;
+        if (row == list.recordCount())
+            qFatal("invoice-mail: no approved order left this month");
+        list.setCurrentRow(row);
+        buttons(c).setFolder(c.env.workFolder);
+    },
+    [](BenchContext &c) {
+        buttons(c).invoiceButton()->click();
+        if (c.dialogs.messages != QStringList{QStringLiteral("Invoice successfully sent !")})
+            qFatal("invoice-mail: %s", qPrintable(c.dialogs.messages.join(QLatin1String(" | "))));
+    },
+    [](Config &config) {
+        config.mail.host = QStringLiteral("127.0.0.1");
+        config.mail.port = mailServer().port;
+        config.mail.invoiceUser = QStringLiteral("invoices");
+        config.mail.invoicePassword = QStringLiteral("bench-pass");
+    },
+});
 
 BenchRegistration export20000({
     QStringLiteral("export-20000"),
