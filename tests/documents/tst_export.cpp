@@ -75,6 +75,31 @@ class tst_Export : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The four buttons sit beside the command tiles in their look, inside the band and clear
+    // of everything else on it.
+    void documentButtons()
+    {
+        ExportFixture f;
+        QWidget *band = f.app.window->toolbarBand();
+        const QList<FlatButton *> buttons{f.buttons->invoiceButton(), f.buttons->approvalButton(), f.buttons->printButton(),
+                                          f.buttons->exportButton()};
+        QCOMPARE((QStringList{buttons[0]->text(), buttons[1]->text(), buttons[2]->text(), buttons[3]->text()}),
+                 (QStringList{"Invoice", "Approval  ", "Print", "Export"}));
+        QCOMPARE((QStringList{buttons[0]->accessibleName(), buttons[1]->accessibleName(), buttons[2]->accessibleName(),
+                              buttons[3]->accessibleName()}),
+                 (QStringList{"Invoice", "Approval", "Print", "Export"}));
+        const auto *tile = band->findChild<FlatButton *>(QStringLiteral("cxButton65"));
+        for (FlatButton *b : buttons) {
+            QCOMPARE(b->parentWidget(), band);
+            QVERIFY(band->rect().contains(b->geometry()));
+            QCOMPARE(b->font(), tile->font());
+            QCOMPARE(b->idleColor(), tile->idleColor());
+            for (QWidget *other : band->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (other != b && other->isVisibleTo(band))
+                    QVERIFY2(!other->geometry().intersects(b->geometry()), qPrintable(other->objectName()));
+        }
+    }
+
     void exportWritesTheListAsShown()
     {
         ExportFixture f;
