@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 namespace {
 
 // Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
@@ -28,9 +30,11 @@ qint64 statusKb(const char *name)
     return -1;
 }
 
-// Starts a new peak of the resident memory from what the process holds now.
+// Starts a new peak of the resident memory from what the process holds now, with the memory
+// that earlier runs freed handed back first (else it would hide what this run uses).
 void resetPeakMemory()
 {
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");

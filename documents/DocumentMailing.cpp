@@ -123,12 +123,9 @@ void DocumentMailing::markCompleted(const QString &orderId)
 {
     Dataset &list = *m_ctx.data.UniQuery1;
     const int row = list.isOpen() ? list.findRow(QStringLiteral("order_id"), orderId) : -1;
-    if (row < 0) {
-        Database &db = m_ctx.data.db();
-        db.execute(db.format(QStringLiteral("update orders set status = 'Completed' where hotel_id = ? and order_id = ?"),
-                             {Database::idValue(m_ctx.login.hid), Database::idValue(orderId)}));
-        return;
-    }
+    if (row < 0)
+        throw VelmorError(tr("The invoice of order %1 was sent, but the order is no longer in the list: its status "
+                             "was not changed.").arg(orderId));
     list.setCurrentRow(row);
     list.setText(QStringLiteral("status"), QStringLiteral("Completed"));
     // Moving on to the next order stores the change; the last order is stored in place.
