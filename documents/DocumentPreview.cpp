@@ -218,7 +218,11 @@ void DocumentPreview::fillResults()
         const int page = m_search->data(index, int(QPdfSearchModel::Role::Page)).toInt();
         const QString before = m_search->data(index, int(QPdfSearchModel::Role::ContextBefore)).toString();
         const QString after = m_search->data(index, int(QPdfSearchModel::Role::ContextAfter)).toString();
-        m_results->addItem(tr("Page %1: %2").arg(page + 1).arg(before + m_search->searchString() + after).simplified());
+        QString context = before + m_search->searchString() + after;
+        for (QChar &c : context)
+            if (c == QChar(0x23CE) || !c.isPrint())   // the search's mark for a line end
+                c = QLatin1Char(' ');
+        m_results->addItem(tr("Page %1: %2").arg(page + 1).arg(context.simplified()));
     }
 }
 

@@ -5,6 +5,8 @@
 #include "settings/PhotoStorage.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 
 namespace {
 
@@ -19,6 +21,28 @@ QString tr(const char *text)
     return QCoreApplication::translate("SlotPictures", text);
 }
 
+// The hourglass from the first picture to the last: each transfer shows it too, but the pointer
+// would flicker back to the arrow between them.
+class WaitPointer
+{
+public:
+    WaitPointer() : m_set(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_set)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitPointer()
+    {
+        if (m_set)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitPointer(const WaitPointer &) = delete;
+    WaitPointer &operator=(const WaitPointer &) = delete;
+
+private:
+    bool m_set;
+};
+
 } // namespace
 
 SlotPictures SlotPictures::fetch(HttpClient &http, const QString &httpBase, const QString &typeFolder, const QString &hid)
@@ -30,6 +54,7 @@ SlotPictures SlotPictures::fetch(HttpClient &http, const QString &httpBase, cons
         out.failure = tr("The property's pictures have no folder on the photo server.");
         return out;
     }
+    const WaitPointer wait;
     QHash<QString, DocumentPicture> byFile;
     for (const auto &[slot, file] : kSlots) {
         const QString fileName = QLatin1String(file);

@@ -351,6 +351,57 @@ private Q_SLOTS:
         QVERIFY(colourAt(paths.first(), 0, photoSlot(0, 0)) != QColor(Qt::white));
     }
 
+    // The receipt's fixed parts come from the configuration file: texts, and pictures that
+    // replace the built-in drawings; a picture file that cannot be read stops with its name.
+    void configuredFixedParts()
+    {
+        QTemporaryDir dir;
+        QImage red(300, 110, QImage::Format_RGB32);
+        red.fill(QColor(200, 30, 30));
+        const QString signature = dir.filePath(QStringLiteral("signature.png"));
+        QVERIFY(red.save(signature));
+        const QString conf = dir.filePath(QStringLiteral("velmor.conf"));
+        QFile file(conf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[documents]\nseller_name=Rūta Pardavėja\nseller_certificate=VL-123456\n"
+                                  "receipt_note=FR0508 forma patvirtinta Nr. 379\nsignature=%1\n")
+                       .arg(signature)
+                       .toUtf8());
+        file.close();
+        const Config loaded = Config::load(conf);
+        QCOMPARE(loaded.documents.sellerCertificate, QStringLiteral("VL-123456"));
+        QCOMPARE(loaded.documents.referralUrl, Config().documents.referralUrl);
+
+        for (const bool readable : {true, false}) {
+            TestApp a(QDate(2015, 8, 10), [&](Config &c) {
+                c.documents = loaded.documents;
+                if (!readable)
+                    c.documents.signature = dir.filePath(QStringLiteral("missing.png"));
+            });
+            DocumentOrder order;
+            order.operatorProperty = true;
+            enterOrder(a, order);
+            InvoiceDocuments docs(a.ctx());
+            docs.prepareData();
+            QTemporaryDir out;
+            if (!readable) {
+                try {
+                    docs.exportPdfs(InvoiceDocuments::PictureFailure::Throw, out.path());
+                    QFAIL("a missing picture file was passed over");
+                } catch (const VelmorError &e) {
+                    QVERIFY(e.message().contains(QStringLiteral("missing.png")));
+                }
+                continue;
+            }
+            const QString receipt = docs.exportPdfs(InvoiceDocuments::PictureFailure::Throw, out.path()).first();
+            const QString text = pdfText(receipt, 1);
+            for (const char *expected : {"pavardė: Rūta Pardavėja", "Verslo liudijimo Nr.***: VL-123456",
+                                         "FR0508 forma patvirtinta Nr. 379"})
+                QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+            QVERIFY(near(colourAt(receipt, 0, {10 + 37, 10 + 214.5}), QColor(200, 30, 30)));
+        }
+    }
+
     // The template goes to its file and is read from there; a damaged file is refused by name.
     void templateFiles()
     {
