@@ -16,6 +16,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorSink.h"
 #include "platform/FlatButton.h"
 #include "platform/Fonts.h"
 #include "platform/HttpClient.h"
@@ -145,8 +146,12 @@ void TMainForm::buildTopBand()
     });
     connect(m_navigation[2], &QPushButton::clicked, this, [this] {
         pageButtonClicked(m_navigation[2], ChartsPage);
-        clickByName(QStringLiteral("cxButton25"));   // "This Month"
-        clickByName(QStringLiteral("ChartBusiness"));
+        // "This Month" as its button runs it, a failure reported as that button's. The failure
+        // ends this handler too: one fault, one message, and no chart after a failed refresh.
+        auto *thisMonth = findChild<QAbstractButton *>(QStringLiteral("cxButton25"));
+        if (m_orderList && thisMonth
+            && guarded(m_context->errors, thisMonth, [this] { m_orderList->checkIn(DateWindow::CheckIn::ThisMonth); }))
+            clickByName(QStringLiteral("ChartBusiness"));
     });
     connect(m_navigation[3], &QPushButton::clicked, this, [this] { pageButtonClicked(m_navigation[3], SettingsPage); });
     // SYNC runs the booking import and leaves the page and the marked button as they are.

@@ -461,7 +461,10 @@ void Dataset::setValue(const QString &fieldName, const QVariant &value)
     requireOpen();
     const int f = fieldIndex(fieldName);
     requireField(f, fieldName);
-    const QVariant v = converted(m_fields.at(f), value);
+    const FieldDef &def = m_fields.at(f);
+    // A required text set empty holds no value, so that posting refuses it by the field's name.
+    // An empty text loaded from the server stays as it is.
+    const QVariant v = def.required && isBlank(value) ? QVariant() : converted(def, value);
     edit();
     QVariant &slot = m_rows[m_current][f];
     slot = v;

@@ -107,19 +107,25 @@ void OrderCommands::remove()
     orders().remove();
 }
 
-bool OrderCommands::save() noexcept
+void OrderCommands::store()
 {
     Dataset &list = orders();
-    try {
-        // refresh() would post the row itself; posting first tells which order was stored.
-        if (list.isEditing() && list.isModified())
-            list.post();
+    // refresh() would post the row itself; posting first tells which order was stored.
+    m_savedOrderId = list.text(QStringLiteral("order_id"));
+    if (list.isEditing() && list.isModified()) {
+        list.post();
         m_savedOrderId = list.text(QStringLiteral("order_id"));
-        // Re-reads with the current statement and keeps the cursor on the stored order's key.
-        list.refresh();
+    }
+    // Re-reads with the current statement and keeps the cursor on the stored order's key.
+    list.refresh();
+}
+
+bool OrderCommands::save() noexcept
+{
+    try {
+        store();
         return true;
     } catch (...) {
-        m_savedOrderId = list.text(QStringLiteral("order_id"));
         return false;
     }
 }

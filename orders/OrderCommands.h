@@ -29,8 +29,10 @@ public:
     void remove();   // the focused order, at once
 
     // Stores the pending row and re-reads the list with its current statement; the saved order
-    // stays current while the list still holds it. Never raises: a refused row stays pending.
-    // Returns whether both steps succeeded.
+    // stays current while the list still holds it. Throws the data layer's error: a refused row
+    // stays pending and the list is not re-read.
+    void store();
+    // store() that never raises, for the callers that drop its error. Returns whether it succeeded.
     bool save() noexcept;
     // The id of the order the last SAVE stored (of the current row when it had nothing to store),
     // as text; empty when that row was never saved. The order may have left the list's result.

@@ -721,6 +721,9 @@ void TOrderInfo::saveAction()
         Dataset &list = orders();
         const auto status = [this] { return m_status->currentText(); };
         bool reread = false;   // an offer's SAVE re-read the list with the order stored
+        // The re-read list may no longer hold the order this action is about: the boxes then show
+        // another order, and nothing more is offered or changed.
+        bool sameOrder = true;
 
         if (offersConfirmation(list.text(QStringLiteral("email")), list.text(QStringLiteral("status")), status(),
                                m_total->text(), m_payed->text(), m_email->text())) {
@@ -731,9 +734,10 @@ void TOrderInfo::saveAction()
                 m_mailing->sendApproval();
             }
             reread = m_commands.save();
+            sameOrder = list.currentRow() >= 0 && list.text(QStringLiteral("order_id")) == m_commands.savedOrderId();
             hide();
         }
-        if (offersInvoice(status(), m_total->text(), m_payed->text(), m_email->text())) {
+        if (sameOrder && offersInvoice(status(), m_total->text(), m_payed->text(), m_email->text())) {
             if (m_ctx.dialogs.ask(tr("Do you want to send INVOICE?"), Dialogs::Icon::Question)) {
                 list.edit();
                 if (m_total->text() == m_payed->text())
@@ -772,9 +776,12 @@ void TOrderInfo::closeAction()
 void TOrderInfo::addService()
 {
     commitAll();
-    m_commands.save();
+    // An order that cannot be stored has no id to attach the extra to: its error ends this.
+    m_commands.store();
     // The order just saved, also when the re-read list no longer holds it (its check-in lies
     // outside the date window) and another order became the current row.
+    if (m_commands.savedOrderId().isEmpty())
+        return;   // no order in the list
     m_ctx.login.oid = m_commands.savedOrderId();
     m_ctx.data.UniQuery5->append();
     m_services->view()->setFocus(Qt::OtherFocusReason);

@@ -44,11 +44,11 @@ QList<ChartDefinition> charts()
         {QT_TRANSLATE_NOOP("StatisticsPage", "Room rank"), "ChartRoomRank", "rRating", "Series3", ChartKind::Bar, "title",
          "avg(orders.rating)", "", true, false, false, false,
          "SELECT room.title, avg(orders.rating) FROM orders join room on orders.room_id = room.room_id WHERE "
-         "orders.hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= {to} group by title"},
+         "orders.hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= {to} group by title", true},
         {QT_TRANSLATE_NOOP("StatisticsPage", "Staff rank"), "ChartStaffRank", "sRating", "Series8", ChartKind::Bar, "staff",
          "avg(rating)", "", true, false, false, false,
          "SELECT staff, avg(rating) FROM orders WHERE hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= "
-         "{to} group by staff"},
+         "{to} group by staff", true},
         {QT_TRANSLATE_NOOP("StatisticsPage", "Room Total"), "ChartRoomTotal", "rTotal", "Series5", ChartKind::Bar, "title",
          "sum(orders.prepay)", "", false, false, true, false,
          "SELECT room.title, sum(orders.prepay) FROM orders join room on orders.room_id = room.room_id WHERE "

@@ -24,6 +24,7 @@ struct ChartDefinition
     bool sortByValue;         // bars by value, smallest first (otherwise the rows' order)
     bool countsRooms;         // the statement divides by the property's room count
     const char *shape;        // {hid}, {from}, {to}, {excluded}, {rooms} stand for the values
+    bool nullIsZero = false;  // a row without a value is a zero bar (otherwise no point)
 };
 
 // In the order of the buttons, left to right.

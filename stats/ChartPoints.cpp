@@ -24,9 +24,9 @@ QList<ChartPoint> chartPoints(const ChartDefinition &chart, const Dataset &rows)
             p.value = p.start.daysTo(p.end);
         } else {
             const QVariant v = rows.value(r, value);
-            if (v.isNull())
+            if (v.isNull() && !chart.nullIsZero)
                 continue;
-            p.value = v.toDouble();
+            p.value = v.isNull() ? 0 : v.toDouble();
         }
         points << p;
     }
@@ -46,20 +46,25 @@ int largestPoint(const QList<ChartPoint> &points)
 }
 
 namespace {
-const QColor kPalette[] = {
-    {0xF6, 0x8D, 0x1F}, {0x4E, 0xA8, 0xDE}, {0x8B, 0xC3, 0x4A}, {0xE5, 0x39, 0x35}, {0xFF, 0xD5, 0x4F},
-    {0xAB, 0x47, 0xBC}, {0x26, 0xA6, 0x9A}, {0xF0, 0x62, 0x92}, {0x9C, 0xCC, 0x65}, {0x5C, 0x6B, 0xC0},
-    {0xFF, 0xA7, 0x26}, {0x29, 0xB6, 0xF6}, {0xD4, 0xE1, 0x57}, {0x8D, 0x6E, 0x63}, {0xEC, 0x40, 0x7A},
-    {0x78, 0x90, 0x9C},
-};
-} // namespace
 
-int paletteSize()
-{
-    return int(std::size(kPalette));
-}
+// Hues 137 degrees apart, near the golden angle, so that neighbouring points differ most; 137 and
+// 360 have no common divisor, so one round of 360 points takes every whole-degree hue once. Each
+// round is one step darker than the one before: its colours have their own brightest channel and
+// cannot meet another round's. The first point takes the accent orange's hue.
+constexpr int kHues = 360;
+constexpr int kHueStep = 137;
+constexpr int kFirstHue = 31;
+constexpr int kSaturation = 200;
+constexpr int kBrightest = 245;
+constexpr int kDarkest = 150;   // still clear of the dark grey background
+constexpr int kRounds = kBrightest - kDarkest + 1;
+static_assert(kHues * kRounds == 34560);
+
+} // namespace
 
 QColor pointColor(int index)
 {
-    return kPalette[index % paletteSize()];
+    const int i = index % (kHues * kRounds);
+    const int hue = (kFirstHue + (i % kHues) * kHueStep) % kHues;
+    return QColor::fromHsv(hue, kSaturation, kBrightest - i / kHues);
 }

@@ -23,13 +23,13 @@ struct ChartPoint
 };
 
 // The points of a chart from its open dataset: one per row in the rows' order (by value for a
-// chart sorted by value). A row whose value is NULL (an occupancy divided by no rooms, an average
-// of no ratings) gives no point.
+// chart sorted by value). A row whose value is NULL gives a zero point on a chart that says so
+// (the average of no ratings) and no point on the others (an occupancy divided by no rooms).
 QList<ChartPoint> chartPoints(const ChartDefinition &chart, const Dataset &rows);
 
 // The first point with the largest value; -1 when there is none.
 int largestPoint(const QList<ChartPoint> &points);
 
-// Each point's own colour, cycling through a palette that reads well on the dark background.
+// Each point's own colour, light enough for the dark background. No two of a chart's first
+// 34,560 points share a colour; after that the colours come round again.
 QColor pointColor(int index);
-int paletteSize();

@@ -29,12 +29,13 @@ constexpr int kButtonGap = 4;
 constexpr int kMargin = 8;
 
 // Category labels must differ from one another; two empty labels (a NULL and an empty staff
-// name) are told apart by invisible zero-width spaces.
+// name) are told apart by invisible zero-width spaces. The axis skips a null text, which would
+// shift every later bar under the next label, so a NULL gets an empty one.
 QStringList distinctLabels(const QList<ChartPoint> &points)
 {
     QStringList labels;
     for (const ChartPoint &p : points) {
-        QString label = p.label;
+        QString label = p.label.isNull() ? QStringLiteral("") : p.label;
         while (labels.contains(label))
             label += QChar(0x200B);
         labels << label;
@@ -167,23 +168,22 @@ void StatisticsPage::renderPie(const ChartDefinition &chart, QPieSeries *series,
 
 void StatisticsPage::renderBars(const ChartDefinition &chart, QStackedBarSeries *series, const QList<ChartPoint> &points)
 {
-    // A bar set has one colour; each point gets the set of its palette colour, holding its value
-    // at its own place and nothing elsewhere.
+    // A bar set has one colour; each point gets a set of its own, holding its value at its own
+    // place and nothing elsewhere.
     series->clear();
     const int n = int(points.size());
-    const int sets = qMin(n, paletteSize());
     QList<QBarSet *> barSets;
-    for (int s = 0; s < sets; ++s) {
-        auto *set = new QBarSet(QString());
-        set->setColor(pointColor(s));
-        set->setBorderColor(pointColor(s).darker(130));
-        barSets << set;
-    }
+    barSets.reserve(n);
     double low = 0, high = 0;
     for (int i = 0; i < n; ++i) {
         const double v = points.at(i).value;
-        for (int s = 0; s < sets; ++s)
-            barSets[s]->append(i % sets == s ? v : 0.0);
+        auto *set = new QBarSet(QString());
+        set->setColor(pointColor(i));
+        set->setBorderColor(pointColor(i).darker(130));
+        QList<qreal> values(n, 0.0);
+        values[i] = v;
+        set->append(values);
+        barSets << set;
         low = qMin(low, v);
         high = qMax(high, v);
     }

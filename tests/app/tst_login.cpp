@@ -7,6 +7,9 @@
 #include "platform/FlatButton.h"
 #include "platform/PictureButton.h"
 #include "platform/VelmorError.h"
+#include "settings/GridPage.h"
+#include "settings/PhotosPage.h"
+#include "settings/SettingsPages.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
 
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -149,7 +153,9 @@ private Q_SLOTS:
         QCOMPARE(data.UniQuery1->recordCount(), 2);
     }
 
-    void gatesOfTheOperatorAndTheDemoProperty_data()
+    // Logged in for real: the operator's property sees the channel-manager and error pages, the
+    // demo property may neither upload photos nor remove managers, any other property is between.
+    void whatEachPropertyMaySeeAndPress_data()
     {
         QTest::addColumn<int>("hotel");
         QTest::addColumn<bool>("operatorProperty");
@@ -158,7 +164,7 @@ private Q_SLOTS:
         QTest::newRow("demo") << 0 << false << true;
         QTest::newRow("other") << 42 << false << false;
     }
-    void gatesOfTheOperatorAndTheDemoProperty()
+    void whatEachPropertyMaySeeAndPress()
     {
         QFETCH(int, hotel);
         QFETCH(bool, operatorProperty);
@@ -166,11 +172,53 @@ private Q_SLOTS:
         auto a = app(100001);
         Fixtures::addHotel(a->db.admin(), {hotel, QStringLiteral("Swap house")});
         Fixtures::addManager(a->db.admin(), {hotel, QStringLiteral("m@test"), QStringLiteral("pw")});
+        a->db.admin().execute(QStringLiteral("INSERT INTO errors (hotel_id, ip, user, exception) VALUES (7, 'ip', 'u', 'elsewhere')"));
         typeLogin(*a, QStringLiteral("m@test"), QStringLiteral("pw"));
         clickLogin(*a);
+        QVERIFY(a->window->login().loggedIn);
         QCOMPARE(a->window->login().operatorProperty, operatorProperty);
         QCOMPARE(a->window->login().demoProperty, demoProperty);
         QCOMPARE(a->window->login().htype, QStringLiteral("Swap house"));
+
+        a->window->findChild<FlatButton *>(QStringLiteral("cxButton54"))->click();   // "SETTINGS"
+        QCOMPARE(a->window->activePage(), int(TMainForm::SettingsPage));
+        auto *settings = a->window->findChild<SettingsPages *>();
+        QVERIFY(settings);
+        for (SettingsPages::Page page : {SettingsPages::ChannelManager, SettingsPages::Errors})
+            QCOMPARE(settings->sideButton(page)->isVisibleTo(settings), operatorProperty);
+        for (SettingsPages::Page page : {SettingsPages::Managers, SettingsPages::Photos, SettingsPages::Smtp})
+            QVERIFY(settings->sideButton(page)->isVisibleTo(settings));
+        QCOMPARE(settings->managers()->removeButton()->isEnabled(), !demoProperty);
+        for (FlatButton *upload : settings->photos()->uploadButtons())
+            QCOMPARE(upload->isEnabled(), !demoProperty);
+
+        if (operatorProperty) {
+            // The Errors page lists every property's errors: the login record and property 7's.
+            settings->sideButton(SettingsPages::Errors)->click();
+            QCOMPARE(settings->currentPage(), int(SettingsPages::Errors));
+            QCOMPARE(a->data->UniQuery2->recordCount(), 2);
+        }
+        QCOMPARE(a->dialogs.messages, QStringList());
+    }
+
+    void aLoginMatchingTwoPropertiesTakesTheFirstRow()
+    {
+        auto a = app();
+        Database &db = a->db.admin();
+        for (int hotel : {43, 42}) {
+            Fixtures::addHotel(db, {hotel});
+            Fixtures::addManager(db, {hotel, QStringLiteral("shared@test"), QStringLiteral("pw")});
+        }
+        const QString first = db.query(QStringLiteral("select * from manager where email = 'shared@test' and password = 'pw'"))
+                                  .value(0, QStringLiteral("hotel_id"))
+                                  .toString();
+        typeLogin(*a, QStringLiteral("shared@test"), QStringLiteral("pw"));
+        clickLogin(*a);
+        QCOMPARE(a->window->login().hid, first);
+        QCOMPARE(a->data->uHotel->text(QStringLiteral("hotel_id")), first);
+        // Only that row notes the login.
+        QCOMPARE(count(*a, QStringLiteral("select count(*) from manager where last_login is not null")), 1);
+        QCOMPARE(count(*a, QStringLiteral("select hotel_id from manager where last_login is not null")), first.toInt());
     }
 
     void wrongPasswordChangesNothing()

@@ -184,6 +184,49 @@ private Q_SLOTS:
         QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from orders")).toInt(), 0);
     }
 
+    // However the text is emptied (typed away, set, or written by a grid), a required column
+    // left empty is refused before any statement, with the column's name.
+    void refusesARequiredTextSetEmpty_data()
+    {
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("order status, typed away") << "UniQuery1" << "SELECT * FROM orders WHERE hotel_id = 42" << "status" << "text";
+        QTest::newRow("order status, set") << "UniQuery1" << "SELECT * FROM orders WHERE hotel_id = 42" << "status" << "value";
+        QTest::newRow("hotel city, set") << "uHotel" << "SELECT * FROM hotel where hotel_id = 42" << "city" << "value";
+        QTest::newRow("manager e-mail, grid") << "UniQuery16" << "select * from manager where hotel_id = 42" << "email" << "grid";
+    }
+    void refusesARequiredTextSetEmpty()
+    {
+        QFETCH(QString, dataset);
+        QFETCH(QString, select);
+        QFETCH(QString, field);
+        QFETCH(QString, how);
+        Fixtures::addOrder(m_db->admin(), {});
+        Fixtures::addManager(m_db->admin(), {});
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        Dataset *d = dm->dataset(dataset);
+        d->openWith(select);
+        if (how == QLatin1String("text"))
+            d->setText(field, QString());
+        else if (how == QLatin1String("value"))
+            d->setValue(field, QStringLiteral(""));
+        else
+            QVERIFY(d->setData(d->index(0, d->fieldIndex(field)), QStringLiteral("")));
+        QVERIFY(d->isEditing());
+        const auto before = m_db->admin().counters().statements;
+        try {
+            d->post();
+            QFAIL("an empty required text was stored");
+        } catch (const VelmorError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Field '%1' must have a value").arg(field));
+        }
+        QCOMPARE(m_db->admin().counters().statements, before);
+        QCOMPARE(d->state(), Dataset::State::Edit);
+    }
+
     void updateOfARowDeletedElsewhereFails()
     {
         const qlonglong id = Fixtures::addOrder(m_db->admin(), {});
@@ -192,13 +235,14 @@ private Q_SLOTS:
         dm->UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42"));
         m_db->exec(QStringLiteral("delete from orders where order_id = %1").arg(id));
         dm->UniQuery1->setText(QStringLiteral("name"), QStringLiteral("Changed"));
-        QVERIFY_THROWS_EXCEPTION(VelmorError, dm->UniQuery1->post());
         try {
             dm->UniQuery1->post();
+            QFAIL("an update that found no row was taken as done");
         } catch (const VelmorError &e) {
             QCOMPARE(e.message(), QStringLiteral("Update failed. Found 0 records"));
         }
         QCOMPARE(dm->UniQuery1->state(), Dataset::State::Edit);
+        QCOMPARE(dm->UniQuery1->text(QStringLiteral("name")), QStringLiteral("Changed"));   // kept for another try
     }
 
     void anUnchangedUpdateStillFindsItsRow()

@@ -99,8 +99,10 @@ private Q_SLOTS:
     {
         const qlonglong first = order({.invoice = 1, .name = QStringLiteral("First")});
         const qlonglong second = order({.invoice = 2, .checkin = QDate(2015, 8, 2), .name = QStringLiteral("Second")});
-        f->db().execute(QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 2, 12)").arg(second));
+        f->db().execute(QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 1, 7.5), "
+                                       "(%1, 1, 7.5), (%2, 2, 12)").arg(first).arg(second));
         f->openList();
+        f->login().oid = QString::number(first);   // the order opened before
         OrderGridView *grid = f->app.window->orderGrid();
         QVERIFY(grid);
         const QModelIndex row = grid->model()->index(f->orders().findRow(QStringLiteral("order_id"), second), 0);
@@ -109,9 +111,11 @@ private Q_SLOTS:
 
         QVERIFY(f->editor->isVisible());
         QCOMPARE(f->login().oid, QString::number(second));
+        QCOMPARE(f->editor->boxText("OrderIdBox"), QString::number(second));
         QCOMPARE(f->editor->boxText("NameBox"), QStringLiteral("Second"));
+        // The extras shown are the clicked order's, not those of the order opened before.
         QCOMPARE(f->data().UniQuery5->recordCount(), 1);
-        QVERIFY(first != second);
+        QCOMPARE(f->data().UniQuery5->value(0, QStringLiteral("order_id")).toLongLong(), second);
     }
 
     void dragsByItsBackground()
@@ -466,6 +470,47 @@ private Q_SLOTS:
         QVERIFY(f->app.dialogs.messages.isEmpty());
     }
 
+    // The confirmation's SAVE re-reads the list. An order saved outside what the list selects
+    // leaves it and the boxes show another order: nothing is offered for that one, and nothing
+    // changes it.
+    void theSaveTileStaysWithItsOrder_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("statusAfter");
+        QTest::addColumn<QStringList>("mails");
+        QTest::newRow("confirmation sent") << true << "Approved" << QStringList{"approval"};
+        QTest::newRow("confirmation declined") << false << "New" << QStringList{};
+    }
+    void theSaveTileStaysWithItsOrder()
+    {
+        QFETCH(bool, yes);
+        QFETCH(QString, statusAfter);
+        QFETCH(QStringList, mails);
+        // Paid in full with an address: on its own it would be offered the invoice.
+        const qlonglong listed = order({.status = QStringLiteral("Approved"), .total = 200, .prepay = 200,
+                                        .email = QStringLiteral("listed@test.lt")});
+        f->orders().openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 and checkin = '2015-08-01'"));
+        f->tile("cxButton65")->click();
+        f->type("EmailBox", QStringLiteral("guest@test.lt"));
+        f->type("CheckInBox", QStringLiteral("2015-09-01"));   // outside what the list selects
+        f->type("CheckOutBox", QStringLiteral("2015-09-02"));
+        f->chooseRoom(f->single);
+        f->type("PayedBox", QStringLiteral("10"));
+        f->app.dialogs.answers = {yes, true};
+
+        f->box<FlatButton>("SaveTile")->click();
+
+        QCOMPARE(f->app.dialogs.questions, QStringList{QStringLiteral("Do you want to send CONFIRMATION?")});
+        const qlonglong added = f->app.db.scalar(QStringLiteral("select max(order_id) from orders")).toLongLong();
+        QVERIFY(added != listed);
+        QCOMPARE(stored(QStringLiteral("status"), added).toString(), statusAfter);
+        QCOMPARE(stored(QStringLiteral("status"), listed).toString(), QStringLiteral("Approved"));
+        QCOMPARE(f->mailing.sent, mails);
+        QCOMPARE(f->orders().value(QStringLiteral("order_id")).toLongLong(), listed);   // the list moved on
+        QCOMPARE(f->orders().state(), Dataset::State::Browse);
+        QVERIFY(f->app.dialogs.messages.isEmpty());
+    }
+
     void theSaveTileWantsARoom()
     {
         f->openList();
@@ -632,6 +677,40 @@ private Q_SLOTS:
         f->data().UniQuery5->setValue(QStringLiteral("price"), 5);
         f->box<FlatButton>("SaveService")->click();
         QCOMPARE(f->app.db.scalar(QStringLiteral("select order_id from orders_service")).toLongLong(), added);
+    }
+
+    // An extra needs a stored order to belong to: without one, "Add service" adds nothing (the
+    // data layer's error says why), and the services' Save has nothing to store.
+    void addServiceWithoutAStoredOrderAddsNothing_data()
+    {
+        QTest::addColumn<bool>("refusedOrder");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("a new order without dates") << true << QStringList{QStringLiteral("Field 'checkin' must have a value")};
+        QTest::newRow("no order in the list") << false << QStringList{};
+    }
+    void addServiceWithoutAStoredOrderAddsNothing()
+    {
+        QFETCH(bool, refusedOrder);
+        QFETCH(QStringList, messages);
+        f->login().oid = QStringLiteral("77");   // the order opened last
+        f->openList();
+        if (refusedOrder) {
+            f->tile("cxButton65")->click();
+            f->chooseRoom(f->double1);
+        } else {
+            f->editor->showEditor();
+        }
+        f->app.dialogs.messages.clear();
+
+        f->box<FlatButton>("AddService")->click();
+        f->box<FlatButton>("SaveService")->click();
+
+        QCOMPARE(f->app.dialogs.messages, messages);
+        QCOMPARE(f->login().oid, QStringLiteral("77"));
+        QVERIFY(!f->data().UniQuery5->isEditing());
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service")).toInt(), 0);
+        if (refusedOrder)
+            QCOMPARE(f->orders().state(), Dataset::State::Insert);   // the order stays pending
     }
 
     void removeServiceDeletesExactlyThatRow()

@@ -6,7 +6,10 @@
 #include "tests/support/TestApp.h"
 
 #include <QAbstractButton>
+#include <QBarCategoryAxis>
+#include <QBarSet>
 #include <QChartView>
+#include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QStackedBarSeries>
@@ -193,6 +196,67 @@ private Q_SLOTS:
         QCOMPARE(m_app->dialogs.messages, QStringList());
     }
 
+    // An average of no ratings is a zero bar on the two rank charts, one point per row.
+    void ranksShowUnratedRoomsAndStaffAtZero()
+    {
+        const qlonglong single = Fixtures::addRoom(db(), Room{.title = QStringLiteral("Single")});
+        Fixtures::addOrder(db(), Order{.roomId = single, .checkin = {2015, 8, 2}, .checkout = {2015, 8, 3},
+                                       .staff = QStringLiteral("Dee")});
+        Fixtures::addOrder(db(), Order{.roomId = single, .checkin = {2015, 8, 2}, .checkout = {2015, 8, 3}});
+        press("ChartRoomRank");
+        QCOMPARE(shown("Series3"), QStringList({"Double=9", "Single=0", "Suite=6"}));
+        QCOMPARE(m_page->markCount(), 3);
+        press("ChartStaffRank");
+        QCOMPARE(shown("Series8"), QStringList({"=0", "Ann=9", "Bob=6", "Dee=0"}));
+        QCOMPARE(qobject_cast<QStackedBarSeries *>(m_page->series(QStringLiteral("Series8")))->barSets().size(), 4);
+        // Each bar over its own label, the one without a staff name included.
+        const auto axes = m_page->chartView()->chart()->axes(Qt::Horizontal);
+        QCOMPARE(axes.size(), 1);
+        QCOMPARE(qobject_cast<QBarCategoryAxis *>(axes.first())->categories().mid(1), QStringList({"Ann", "Bob", "Dee"}));
+    }
+
+    // Past the sixteen colours a fixed palette would give, every bar, slice and Gantt bar still
+    // has a colour of its own.
+    void everyPointHasItsOwnColour()
+    {
+        for (int i = 1; i <= 20; ++i)
+            Fixtures::addOrder(db(), Order{.roomId = Fixtures::addRoom(db(), Room{.title = QStringLiteral("Room %1").arg(i)}),
+                                           .checkin = {2015, 8, 2}, .checkout = {2015, 8, 3},
+                                           .referral = QStringLiteral("Agent %1").arg(i),
+                                           .address = QStringLiteral("Town %1").arg(i)});
+        auto distinct = [](QStringList colours) { return colours.removeDuplicates() == 0; };
+
+        press("ChartAddress");
+        QStringList colours;
+        for (QBarSet *set : qobject_cast<QStackedBarSeries *>(m_page->series(QStringLiteral("Series10")))->barSets())
+            colours << set->color().name();
+        QCOMPARE(colours.size(), 20);
+        QVERIFY2(distinct(colours), qPrintable(colours.join(' ')));
+
+        press("ChartReferral");
+        colours.clear();
+        for (QPieSlice *slice : qobject_cast<QPieSeries *>(m_page->series(QStringLiteral("Series4")))->slices())
+            colours << slice->color().name();
+        QCOMPARE(colours.size(), 22);
+        QVERIFY2(distinct(colours), qPrintable(colours.join(' ')));
+
+        press("ChartGant");
+        colours.clear();
+        for (QAbstractSeries *bar : m_page->chartView()->chart()->series())
+            if (auto *line = qobject_cast<QLineSeries *>(bar))
+                colours << line->pen().color().name();
+        QCOMPARE(colours.size(), 23);
+        QVERIFY2(distinct(colours), qPrintable(colours.join(' ')));
+
+        // However long a chart grows in practice (a year of one bar per order), no colour comes back.
+        QSet<QRgb> seen;
+        for (int i = 0; i < 20000; ++i) {
+            const QRgb colour = pointColor(i).rgb();
+            QVERIFY2(!seen.contains(colour), qPrintable(QStringLiteral("point %1 repeats a colour").arg(i)));
+            seen.insert(colour);
+        }
+    }
+
     void addressKeepsTheTwentyMostFrequent()
     {
         const qlonglong room = Fixtures::addRoom(db(), Room{.title = QStringLiteral("Single")});
@@ -225,6 +289,20 @@ private Q_SLOTS:
         QCOMPARE(m_app->window->activePage(), int(TMainForm::ChartsPage));
         QCOMPARE(visibleSeries(), QStringList{"Series2"});
         QCOMPARE(shown("Series2"), QStringList({"Double=5", "Suite=2"}));   // August 2015, today's month
+    }
+
+    // A failing refresh of "This Month" ends the CHARTS button there: one fault, one message, and
+    // the Business chart is not drawn over a list that could not be read.
+    void chartsButtonStopsAtAFailedRefresh()
+    {
+        m_app->window->showLoggedInLook();
+        db().execute(QStringLiteral("RENAME TABLE orders TO orders_away"));
+        m_app->window->findChild<QAbstractButton *>(QStringLiteral("cxButton53"))->click();
+        db().execute(QStringLiteral("RENAME TABLE orders_away TO orders"));
+        QCOMPARE(m_app->dialogs.messages.size(), 1);
+        QCOMPARE(m_app->window->activePage(), int(TMainForm::ChartsPage));
+        QVERIFY(!m_app->ctx().data.Bussiness->isOpen());
+        QCOMPARE(visibleSeries(), QStringList());
     }
 
     void statementsKeepTheirShape()
