@@ -56,7 +56,8 @@ bool isAtom(const QString &word)
     return true;
 }
 
-// One encoded word for a whole run of text, as long as the header line stays within its limit.
+// One encoded word for a whole run of text, even past the 75 characters the standard asks of
+// an encoded word (readers take longer ones), as long as the header line stays within its limit.
 QByteArray encodedRun(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -67,8 +68,9 @@ QByteArray encodedRun(const QString &text)
 
 // A display name: a quoted string when it is plain ASCII. Otherwise its plain words stay as
 // they are and each run of other words becomes one encoded word with its own blanks inside.
-// Two encoded words are never next to each other, because decoders disagree about the blank
-// between such words in a name: the standard drops it, common parsers keep it.
+// Two encoded words are next to each other only in a run too long for one line, because
+// decoders disagree about the blank between such words in a name: the standard drops it,
+// common parsers keep it.
 QByteArray phrase(const QString &name)
 {
     if (isPrintableAscii(name)) {
