@@ -23,10 +23,14 @@ InvoiceDocuments::InvoiceDocuments(AppContext &ctx) : m_ctx(ctx) {}
 
 void InvoiceDocuments::prepareData()
 {
+    const Dataset &list = *m_ctx.data.UniQuery1;
+    prepareData(list.isOpen() && list.currentRow() >= 0 ? list.text(QStringLiteral("order_id")) : QString());
+}
+
+void InvoiceDocuments::prepareData(const QString &orderId)
+{
     TDataModule &data = m_ctx.data;
-    Dataset &list = *data.UniQuery1;
-    const QVariant order = list.isOpen() && list.currentRow() >= 0 ? Database::idValue(list.text(QStringLiteral("order_id")))
-                                                                   : QVariant();
+    const QVariant order = Database::idValue(orderId);
     m_status.clear();
     if (order.isNull())
         throw VelmorError(tr("There is no saved order to make the documents for."));

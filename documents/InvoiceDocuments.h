@@ -26,6 +26,8 @@ public:
     // Reads the current order of the list joined with its property and room (UniQuery13) and
     // the sum of its extras (UniQuery3). Throws VelmorError when there is no such order.
     void prepareData();
+    // The same for the order `orderId`, which need not be in the list (the order a SAVE stored).
+    void prepareData(const QString &orderId);
     // The order's status as prepareData() read it.
     QString preparedStatus() const { return m_status; }
 
