@@ -20,6 +20,9 @@ public:
     // A file-open dialog; an empty result means the user cancelled. `filter` uses Qt's
     // "Name (*.ext);;Other (*.x)" form.
     virtual QString openFile(const QString &title, const QString &filter) = 0;
+    // A file-save dialog proposing `suggestedName`; an empty result means the user cancelled.
+    // The dialog asks before an existing file is replaced.
+    virtual QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) = 0;
 };
 
 // The production dialogs: QMessageBox and QFileDialog, parented to the active window.
@@ -29,4 +32,5 @@ public:
     void message(const QString &text, Icon icon) override;
     bool ask(const QString &text, Icon icon) override;
     QString openFile(const QString &title, const QString &filter) override;
+    QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) override;
 };

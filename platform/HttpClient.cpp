@@ -1,37 +1,12 @@
 #include "platform/HttpClient.h"
 
+#include "platform/BusyPointer.h"
 #include "platform/VelmorError.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-namespace {
-
-// Hourglass pointer from the start of a transfer to its end.
-class BusyPointer
-{
-public:
-    BusyPointer()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QApplication::setOverrideCursor(Qt::WaitCursor), m_set = true;
-    }
-    ~BusyPointer()
-    {
-        if (m_set)
-            QApplication::restoreOverrideCursor();
-    }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-
-private:
-    bool m_set = false;
-};
-
-} // namespace
 
 HttpClient::HttpClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
 
