@@ -57,6 +57,10 @@ public:
         return m_inner.ask(text, icon);
     }
     QString openFile(const QString &title, const QString &filter) override { return m_inner.openFile(title, filter); }
+    QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) override
+    {
+        return m_inner.saveFile(title, filter, suggestedName);
+    }
 
 private:
     class Aside

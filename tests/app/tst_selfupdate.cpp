@@ -254,6 +254,7 @@ private Q_SLOTS:
             void message(const QString &t, Icon i) override { splashShown << splash.isVisible(), inner.message(t, i); }
             bool ask(const QString &t, Icon i) override { return splashShown << splash.isVisible(), inner.ask(t, i); }
             QString openFile(const QString &t, const QString &f) override { return inner.openFile(t, f); }
+            QString saveFile(const QString &t, const QString &f, const QString &n) override { return inner.saveFile(t, f, n); }
         };
         ScriptedDialogs dialogs;
         dialogs.answers = {false};

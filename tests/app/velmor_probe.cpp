@@ -38,6 +38,7 @@ public:
         return m_answers.isEmpty() ? false : m_answers.takeFirst();
     }
     QString openFile(const QString &, const QString &) override { return {}; }
+    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
 
 private:
     static void say(const char *kind, const QString &text)
