@@ -368,7 +368,7 @@ private Q_SLOTS:
                        .arg(signature)
                        .toUtf8());
         file.close();
-        const Config loaded = Config::load(conf);
+        const Config loaded = Config::load({conf, true});
         QCOMPARE(loaded.documents.sellerCertificate, QStringLiteral("VL-123456"));
         QCOMPARE(loaded.documents.referralUrl, Config().documents.referralUrl);
 
