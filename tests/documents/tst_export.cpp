@@ -198,10 +198,13 @@ private Q_SLOTS:
     void twentyThousandOrders()
     {
         ExportFixture f;
+        f.app.db.exec(QStringLiteral("SET SESSION max_recursive_iterations = 20000"));
         f.app.db.exec(QStringLiteral(
             "INSERT INTO orders (invoice, hotel_id, room_id, checkin, checkout, name, price, nights, total, prepay, status) "
             "SELECT seq, 42, %1, '2015-01-01' + INTERVAL (seq % 700) DAY, '2015-01-03' + INTERVAL (seq % 700) DAY, "
-            "CONCAT('Gäst ', seq), 40 + seq % 9, 2, 80 + 2 * (seq % 9), seq % 5 * 10, 'New' FROM seq_1_to_20000")
+            "CONCAT('Gäst ', seq), 40 + seq % 9, 2, 80 + 2 * (seq % 9), seq % 5 * 10, 'New' "
+            "FROM (WITH RECURSIVE s(seq) AS (SELECT 1 UNION ALL SELECT seq + 1 FROM s WHERE seq < 20000) "
+            "SELECT seq FROM s) AS numbers")
                           .arg(f.doubleRoom));
         f.orders().openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 order by invoice"));
         QCOMPARE(f.orders().recordCount(), 20000);
