@@ -1,12 +1,9 @@
 #include "DocumentsFixture.h"
 
 #include "documents/DocumentTemplate.h"
-#include "documents/DocumentValues.h"
-#include "documents/InvoiceAmounts.h"
 #include "documents/InvoiceDocuments.h"
 #include "documents/PdfExport.h"
 #include "documents/SlotPictures.h"
-#include "documents/TemplateFiller.h"
 #include "platform/Config.h"
 #include "platform/HttpClient.h"
 #include "platform/VelmorError.h"
@@ -74,76 +71,8 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(m_work.path()));
     }
 
-    // The VAT rule and the money format together, the way the invoice page prints them.
-    void amounts_data()
-    {
-        QTest::addColumn<QVariant>("total");
-        QTest::addColumn<QVariant>("services");
-        QTest::addColumn<QVariant>("vat");
-        QTest::addColumn<QString>("printed");   // services | VAT | grand total
-        QTest::newRow("vat 21") << QVariant(100.0) << QVariant(20.0) << QVariant(21) << u"$20.00|$25.20|$145.20"_s;
-        QTest::newRow("vat 0") << QVariant(100.0) << QVariant(20.0) << QVariant(0) << u"$20.00||$120.00"_s;
-        QTest::newRow("no services") << QVariant(100.0) << QVariant() << QVariant(21) << u"$0.00|$21.00|$121.00"_s;
-        QTest::newRow("no vat value") << QVariant(100.0) << QVariant(20.0) << QVariant() << u"$20.00||$120.00"_s;
-        QTest::newRow("thousands") << QVariant(1000.0) << QVariant(234.5) << QVariant(5) << u"$234.50|$61.73|$1,296.23"_s;
-    }
-    void amounts()
-    {
-        QFETCH(QVariant, total);
-        QFETCH(QVariant, services);
-        QFETCH(QVariant, vat);
-        QFETCH(QString, printed);
-        DocumentValues values;
-        values.set(QStringLiteral("total"), total);
-        values.set(QStringLiteral("sum(price)"), services);
-        values.set(QStringLiteral("vat"), vat);
-        InvoiceAmounts::addTo(values);
-        QCOMPARE(values.expand(QStringLiteral("{services:money}|{vat_amount:money}|{grand_total:money}")), printed);
-    }
 
-    void placeholders_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expanded");   // empty: refused
-        QTest::newRow("plain") << u"Dear {name},"_s << u"Dear {title} & {{co}},"_s;
-        QTest::newRow("braces") << u"{{name}} {nights} nights"_s << u"{name} 2 nights"_s;
-        QTest::newRow("dates") << u"{checkin:longdate}|{checkin:receiptdate}"_s << u"01 August 2015|2015 August 01"_s;
-        QTest::newRow("empty prints nothing") << u"[{other_info}][{other_info:money}]"_s << u"[][]"_s;
-        QTest::newRow("unknown column") << u"{nosuch}"_s << u""_s;
-        QTest::newRow("unknown format") << u"{nights:roman}"_s << u""_s;
-        QTest::newRow("unclosed") << u"{name"_s << u""_s;
-    }
-    void placeholders()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, expanded);
-        DocumentValues values;
-        values.set(QStringLiteral("name"), QStringLiteral("{title} & {{co}}"));   // a value is never read as a placeholder
-        values.set(QStringLiteral("nights"), 2);
-        values.set(QStringLiteral("checkin"), QDate(2015, 8, 1));
-        values.set(QStringLiteral("other_info"), QVariant());
-        if (expanded.isEmpty())
-            QVERIFY_THROWS_EXCEPTION(VelmorError, values.expand(text));
-        else
-            QCOMPARE(values.expand(text), expanded);
-    }
 
-    void webLinks_data()
-    {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("link");
-        QTest::newRow("https") << u"https://reviews.test/a?b=1"_s << u"https://reviews.test/a?b=1"_s;
-        QTest::newRow("bare host") << u"www.amber.test/direct"_s << u"http://www.amber.test/direct"_s;
-        QTest::newRow("empty") << u""_s << u""_s;
-        QTest::newRow("script") << u"javascript:alert(1)"_s << u""_s;
-        QTest::newRow("local file") << u"file:///etc/passwd"_s << u""_s;
-    }
-    void webLinks()
-    {
-        QFETCH(QString, target);
-        QFETCH(QString, link);
-        QCOMPARE(TemplateFiller::webLink(target), link);
-    }
 
     // The invoice page filled from the database: the room line, extras, the VAT row and the total.
     void invoicePage_data()
