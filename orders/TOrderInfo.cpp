@@ -349,8 +349,9 @@ void TOrderInfo::buildServices(QWidget *panel)
         button->setToolTip(tr(b.hint));
         button->setAccessibleName(tr(b.hint));
         const auto action = b.action;
+        OrderEditorController *controller = m_controller;
         connectGuarded(m_ctx.errors, button, &QPushButton::clicked, this,
-                       [this, action] { (m_controller->*action)(); });
+                       [controller, action] { (controller->*action)(); });
         y += 64 + 4;
     }
 
