@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/NativeQuery.h"
+#include "data/RowStore.h"
+
 #include <QMetaType>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -20,7 +22,12 @@ struct ConnectionSettings
     int connectTimeoutSeconds = 30;
 };
 
-// All rows of one select, read at once.
+// The name a column of a result gets: its own, or, when an earlier column already has it (a
+// join of tables that share column names), the name with "_1" for its second use, "_2" for
+// its third, and so on, skipping names that are taken.
+QString uniqueColumnName(const QStringList &earlier, const QString &name);
+
+// All rows of one select, read at once. Column names are unique.
 struct ResultSet
 {
     QStringList columns;
@@ -66,6 +73,8 @@ public:
     static QVariant idValue(const QString &text);
 
     ResultSet query(const QString &sql);
+    // The rows of a select as the server sent them, each value converted only when read.
+    RowStore fetch(const QString &sql);
     ExecResult execute(const QString &sql);
 
     struct Counters
@@ -83,7 +92,8 @@ public:
     QSqlDatabase connection() const;
 
 private:
-    void run(const QString &sql, const std::function<void(QSqlQuery &)> &consume);
+    // Sends the statement and reads its whole answer.
+    NativeQuery run(const QString &sql);
     QString escape(const QString &text) const;
 
     ConnectionSettings m_settings;

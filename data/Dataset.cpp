@@ -1,51 +1,17 @@
 #include "data/Dataset.h"
 
 #include "data/Database.h"
+#include "data/FieldValues.h"
 #include "platform/VelmorError.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 
-#include <cmath>
-
-namespace {
-
-FieldType typeOf(const QMetaType &type)
-{
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return FieldType::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return FieldType::Float;
-    case QMetaType::QDate:
-        return FieldType::Date;
-    case QMetaType::QDateTime:
-        return FieldType::DateTime;
-    case QMetaType::Bool:
-        return FieldType::Boolean;
-    default:
-        return FieldType::String;
-    }
-}
-
-bool isBlank(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return true;
-    return v.metaType().id() == QMetaType::QString && v.toString().isEmpty();
-}
-
-} // namespace
+using FieldValues::converted;
+using FieldValues::isBlank;
+using FieldValues::loaded;
+using FieldValues::typeOf;
 
 Dataset::Dataset(Database &db, const QString &name, QObject *parent) : QAbstractTableModel(parent), m_db(db)
 {
@@ -102,60 +68,37 @@ void Dataset::open()
 {
     if (isOpen())
         return;
-    ResultSet rs = m_db.query(m_sql);
+    RowStore store = m_db.fetch(m_sql);
 
     QList<FieldDef> fields = m_declared;
-    for (int c = 0; c < rs.columns.size(); ++c) {
+    for (int c = 0; c < store.columnCount(); ++c) {
         bool declared = false;
         for (const FieldDef &d : std::as_const(m_declared))
-            declared = declared || d.name.compare(rs.columns.at(c), Qt::CaseInsensitive) == 0;
+            declared = declared || d.name.compare(store.columns().at(c), Qt::CaseInsensitive) == 0;
         if (!declared) {
             FieldDef def;
-            def.name = rs.columns.at(c);
-            def.type = typeOf(rs.types.at(c));
+            def.name = store.columns().at(c);
+            def.type = typeOf(store.types().at(c));
             fields << def;
         }
     }
-    // Where each field's value sits in the result (-1: not selected).
     QList<int> source(fields.size(), -1);
-    bool sameOrder = fields.size() == rs.columns.size();
-    for (int f = 0; f < fields.size(); ++f) {
-        source[f] = rs.columnIndex(fields.at(f).name);
-        sameOrder = sameOrder && source[f] == f;
-    }
+    for (int f = 0; f < fields.size(); ++f)
+        source[f] = store.columnIndex(fields.at(f).name);
 
     beginResetModel();
-    m_fields = fields;
+    m_fields = std::move(fields);
+    m_source = std::move(source);
+    m_declaredCount = int(m_declared.size());
+    m_store = std::move(store);
     m_rows.clear();
-    const int declaredCount = int(m_declared.size());
-    if (sameOrder) {
-        // The usual "select *": take the rows over as they are.
-        m_rows = std::move(rs.rows);
-        for (QVariantList &row : m_rows)
-            for (int f = 0; f < declaredCount; ++f)
-                loaded(fields.at(f), row[f]);
-    } else {
-        m_rows.reserve(rs.rows.size());
-        for (const QVariantList &in : std::as_const(rs.rows)) {
-            QVariantList row(fields.size());
-            for (int f = 0; f < fields.size(); ++f) {
-                if (source.at(f) < 0)
-                    continue;
-                row[f] = in.at(source.at(f));
-                if (f < declaredCount)
-                    loaded(fields.at(f), row[f]);
-            }
-            m_rows << std::move(row);
-        }
-    }
-    m_loadedKeys.clear();
-    m_loadedKeys.reserve(m_rows.size());
-    const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
-    for (const QVariantList &row : std::as_const(m_rows))
-        m_loadedKeys << (key < 0 ? QVariant() : row.at(key));
+    m_rows.resize(m_store.rowCount());
+    for (int r = 0; r < m_rows.size(); ++r)
+        m_rows[r].stored = r;
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_modified = false;
-    m_backup.clear();
+    m_backup = Row();
+    m_hasBackup = false;
     m_state = State::Browse;
     endResetModel();
     Q_EMIT stateChanged(m_state);
@@ -169,8 +112,10 @@ void Dataset::close()
         return;
     beginResetModel();
     m_rows.clear();
-    m_loadedKeys.clear();
-    m_backup.clear();
+    m_store = RowStore();
+    m_source.clear();
+    m_backup = Row();
+    m_hasBackup = false;
     m_current = -1;
     m_modified = false;
     m_fields = m_declared;
@@ -194,6 +139,7 @@ void Dataset::openEmpty(const QString &sql)
     setSql(sql);
     beginResetModel();
     m_fields = m_declared;
+    m_source = QList<int>(m_fields.size(), -1);
     m_state = State::Browse;
     endResetModel();
     Q_EMIT stateChanged(m_state);
@@ -221,7 +167,43 @@ void Dataset::refresh()
 QVariant Dataset::keyValue(int row) const
 {
     const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
-    return key < 0 ? QVariant() : m_rows.at(row).at(key);
+    return key < 0 ? QVariant() : valueOf(m_rows.at(row), key);
+}
+
+QVariant Dataset::loadedKey(int row) const
+{
+    const Row &r = m_rows.at(row);
+    if (r.posted)
+        return r.postedKey;
+    const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
+    return key < 0 ? QVariant() : storedValue(r.stored, key);
+}
+
+QVariant Dataset::valueOf(const Row &row, int field) const
+{
+    return row.values.isEmpty() ? storedValue(row.stored, field) : row.values.at(field);
+}
+
+QVariant Dataset::storedValue(int stored, int field) const
+{
+    const int column = stored < 0 ? -1 : m_source.at(field);
+    if (column < 0)
+        return QVariant();
+    QVariant v = m_store.value(stored, column);
+    if (field < m_declaredCount)
+        loaded(m_fields.at(field), v);
+    return v;
+}
+
+void Dataset::holdValues(Row &row) const
+{
+    if (!row.values.isEmpty() || m_fields.isEmpty())
+        return;
+    QVariantList values;
+    values.reserve(m_fields.size());
+    for (int f = 0; f < m_fields.size(); ++f)
+        values << valueOf(row, f);
+    row.values = std::move(values);
 }
 
 int Dataset::findRow(const QString &fieldName, const QVariant &value) const
@@ -231,7 +213,7 @@ int Dataset::findRow(const QString &fieldName, const QVariant &value) const
         return -1;
     const QString wanted = value.toString();
     for (int r = 0; r < m_rows.size(); ++r) {
-        const QVariant &v = m_rows.at(r).at(f);
+        const QVariant v = valueOf(m_rows.at(r), f);
         if (!v.isNull() && v.toString() == wanted)
             return r;
     }
@@ -271,10 +253,14 @@ QVariant Dataset::value(const QString &fieldName) const
 
 QVariant Dataset::value(int row, const QString &fieldName) const
 {
-    const int f = fieldIndex(fieldName);
-    if (f < 0 || row < 0 || row >= m_rows.size())
+    return valueAt(row, fieldIndex(fieldName));
+}
+
+QVariant Dataset::valueAt(int row, int field) const
+{
+    if (field < 0 || field >= m_fields.size() || row < 0 || row >= m_rows.size())
         return {};
-    return m_rows.at(row).at(f);
+    return valueOf(m_rows.at(row), field);
 }
 
 QString Dataset::text(const QString &fieldName) const
@@ -316,132 +302,6 @@ QString Dataset::displayText(const QVariant &value)
     }
 }
 
-void Dataset::loaded(const FieldDef &def, QVariant &value) const
-{
-    if (value.isNull())
-        return;
-    const int type = value.metaType().id();
-    switch (def.type) {
-    case FieldType::Integer:
-        if (typeOf(value.metaType()) == FieldType::Integer)
-            return;
-        break;
-    case FieldType::Float:
-        if (type == QMetaType::Double)
-            return;
-        break;
-    case FieldType::Date:
-        if (type == QMetaType::QDate)
-            return;
-        break;
-    case FieldType::DateTime:
-        if (type == QMetaType::QDateTime)
-            return;
-        break;
-    case FieldType::String:
-    case FieldType::Memo:
-        if (type == QMetaType::QString)
-            return;
-        break;
-    case FieldType::Boolean:
-        break;
-    }
-    try {
-        value = converted(def, value);
-    } catch (const VelmorError &) {
-        // What the server holds is shown as it is, even when it breaks the field's rules.
-    }
-}
-
-QVariant Dataset::converted(const FieldDef &def, const QVariant &value) const
-{
-    if (!value.isValid() || value.isNull())
-        return QVariant();
-    const bool isText = value.metaType().id() == QMetaType::QString;
-    const QString text = isText ? value.toString() : QString();
-    if (isText && text.isEmpty() && def.type != FieldType::String && def.type != FieldType::Memo)
-        return QVariant();
-
-    auto checkRange = [&](double n) {
-        if ((def.minimum && n < *def.minimum) || (def.maximum && n > *def.maximum))
-            throw VelmorError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                                  .arg(displayText(value), def.name, QString::number(def.minimum.value_or(0), 'g', 15),
-                                       QString::number(def.maximum.value_or(0), 'g', 15)));
-    };
-
-    switch (def.type) {
-    case FieldType::Integer: {
-        bool ok = true;
-        qlonglong n = 0;
-        if (isText)
-            n = text.trimmed().toLongLong(&ok);
-        else if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
-            const double d = value.toDouble();
-            ok = std::isfinite(d) && d == std::floor(d);
-            n = qlonglong(d);
-        } else
-            n = value.toLongLong(&ok);
-        if (!ok)
-            throw VelmorError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(displayText(value), def.name));
-        checkRange(double(n));
-        return n;
-    }
-    case FieldType::Float: {
-        bool ok = true;
-        double d = 0;
-        if (isText) {
-            QString t = text.trimmed();
-            d = t.toDouble(&ok);
-            if (!ok)
-                d = QLocale().toDouble(t, &ok);
-        } else
-            d = value.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            throw VelmorError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(displayText(value), def.name));
-        checkRange(d);
-        return d;
-    }
-    case FieldType::Date: {
-        QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
-        if (isText) {
-            d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-            if (!d.isValid())
-                d = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
-        }
-        if (!d.isValid())
-            throw VelmorError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(displayText(value), def.name));
-        return d;
-    }
-    case FieldType::DateTime: {
-        QDateTime t = value.metaType().id() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
-        if (isText) {
-            t = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            if (!t.isValid())
-                t = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-            if (!t.isValid())
-                t = QLocale().toDateTime(text.trimmed(), QLocale::ShortFormat);
-        }
-        if (!t.isValid())
-            throw VelmorError(QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(displayText(value), def.name));
-        return t;
-    }
-    case FieldType::Boolean:
-        if (isText) {
-            const QString t = text.trimmed().toLower();
-            return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes");
-        }
-        return value.toBool();
-    case FieldType::String:
-    case FieldType::Memo: {
-        QString s = value.toString();
-        if (def.size > 0 && s.size() > def.size)
-            s.truncate(def.size);
-        return s;
-    }
-    }
-    return value;
-}
-
 void Dataset::edit()
 {
     requireOpen();
@@ -452,6 +312,7 @@ void Dataset::edit()
         return;
     }
     m_backup = m_rows.at(m_current);
+    m_hasBackup = true;
     m_modified = false;
     setState(State::Edit);
 }
@@ -466,8 +327,9 @@ void Dataset::setValue(const QString &fieldName, const QVariant &value)
     // An empty text loaded from the server stays as it is.
     const QVariant v = def.required && isBlank(value) ? QVariant() : converted(def, value);
     edit();
-    QVariant &slot = m_rows[m_current][f];
-    slot = v;
+    Row &row = m_rows[m_current];
+    holdValues(row);
+    row.values[f] = v;
     m_modified = true;
     const QModelIndex at = index(m_current, f);
     Q_EMIT dataChanged(at, at);
@@ -484,10 +346,12 @@ void Dataset::append()
     leaveRow();
     const int row = int(m_rows.size());
     beginInsertRows({}, row, row);
-    m_rows << QVariantList(m_fields.size());
-    m_loadedKeys << QVariant();
+    Row added;
+    added.values = QVariantList(m_fields.size());
+    m_rows << added;
     endInsertRows();
-    m_backup.clear();
+    m_backup = Row();
+    m_hasBackup = false;
     m_modified = false;
     m_current = row;
     setState(State::Insert);
@@ -498,7 +362,8 @@ void Dataset::cancel()
 {
     if (m_state == State::Edit) {
         m_rows[m_current] = m_backup;
-        m_backup.clear();
+        m_backup = Row();
+        m_hasBackup = false;
         m_modified = false;
         setState(State::Browse);
         Q_EMIT dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
@@ -506,7 +371,6 @@ void Dataset::cancel()
         const int row = m_current;
         beginRemoveRows({}, row, row);
         m_rows.removeAt(row);
-        m_loadedKeys.removeAt(row);
         endRemoveRows();
         m_modified = false;
         m_current = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
@@ -521,17 +385,20 @@ void Dataset::post()
         return;
     if (m_beforePost)
         m_beforePost(*this);
-    for (const FieldDef &def : std::as_const(m_fields))
-        if (def.required && m_rows.at(m_current).at(fieldIndex(def.name)).isNull())
-            throw VelmorError(QStringLiteral("Field '%1' must have a value").arg(def.name));
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (m_fields.at(f).required && valueOf(m_rows.at(m_current), f).isNull())
+            throw VelmorError(QStringLiteral("Field '%1' must have a value").arg(m_fields.at(f).name));
 
     if (m_state == State::Insert)
         insertRow();
     else
         updateRow();
 
-    m_loadedKeys[m_current] = keyValue(m_current);
-    m_backup.clear();
+    Row &row = m_rows[m_current];
+    row.postedKey = keyValue(m_current);
+    row.posted = true;
+    m_backup = Row();
+    m_hasBackup = false;
     m_modified = false;
     setState(State::Browse);
     Q_EMIT dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
@@ -551,9 +418,12 @@ void Dataset::insertRow()
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
-    if (key >= 0 && isBlank(m_rows.at(m_current).at(key)) && r.lastInsertId.isValid()
-        && r.lastInsertId.toLongLong() != 0)
-        m_rows[m_current][key] = r.lastInsertId.toLongLong();
+    if (key >= 0 && isBlank(valueOf(m_rows.at(m_current), key)) && r.lastInsertId.isValid()
+        && r.lastInsertId.toLongLong() != 0) {
+        Row &row = m_rows[m_current];
+        holdValues(row);
+        row.values[key] = r.lastInsertId.toLongLong();
+    }
 }
 
 void Dataset::updateRow()
@@ -565,9 +435,9 @@ void Dataset::updateRow()
         const int f = fieldIndex(column);
         if (f < 0)
             continue;
-        const QVariant &now = m_rows.at(m_current).at(f);
-        if (m_rules.updateChangedOnly && !m_backup.isEmpty()) {
-            const QVariant &was = m_backup.at(f);
+        const QVariant now = valueOf(m_rows.at(m_current), f);
+        if (m_rules.updateChangedOnly && m_hasBackup) {
+            const QVariant was = valueOf(m_backup, f);
             if (was.isNull() == now.isNull() && was == now)
                 continue;
         }
@@ -577,7 +447,7 @@ void Dataset::updateRow()
         return;
     const ExecResult r = m_db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
                                           .arg(m_rules.table, assignments.join(QLatin1String(", ")), m_rules.key,
-                                               m_db.literal(m_loadedKeys.at(m_current))));
+                                               m_db.literal(loadedKey(m_current))));
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
 }
@@ -596,13 +466,12 @@ void Dataset::remove()
     if (m_rules.key.isEmpty() || !m_rules.canDelete)
         throw VelmorError(QStringLiteral("%1: rows cannot be deleted here").arg(name()));
     const ExecResult r = m_db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
-                                          .arg(m_rules.table, m_rules.key, m_db.literal(m_loadedKeys.at(m_current))));
+                                          .arg(m_rules.table, m_rules.key, m_db.literal(loadedKey(m_current))));
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int row = m_current;
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
-    m_loadedKeys.removeAt(row);
     endRemoveRows();
     m_current = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
     Q_EMIT currentRowChanged(m_current);
@@ -622,7 +491,9 @@ QVariant Dataset::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
         return {};
-    const QVariant &v = m_rows.at(index.row()).at(index.column());
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const QVariant v = valueOf(m_rows.at(index.row()), index.column());
     if (role == Qt::DisplayRole)
         return displayText(v);
     if (role == Qt::EditRole)
@@ -636,7 +507,7 @@ bool Dataset::setData(const QModelIndex &index, const QVariant &value, int role)
         return false;
     try {
         const QVariant v = converted(m_fields.at(index.column()), isBlank(value) ? QVariant() : value);
-        const QVariant &now = m_rows.at(index.row()).at(index.column());
+        const QVariant now = valueOf(m_rows.at(index.row()), index.column());
         if (v.isNull() == now.isNull() && (v.isNull() || v == now))
             return true;   // nothing changed: the row does not go into editing
         setCurrentRow(index.row());

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/FieldValues.h"
+#include "data/RowStore.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -7,21 +10,8 @@
 #include <QVariant>
 
 #include <functional>
-#include <optional>
 
 class Database;
-
-enum class FieldType { Integer, Float, Date, DateTime, String, Memo, Boolean };
-
-struct FieldDef
-{
-    QString name;
-    FieldType type = FieldType::String;
-    int size = 0;            // longest text, in characters (0: no limit)
-    bool required = false;   // refused empty when a row is posted
-    std::optional<double> minimum;   // range checked when a value is entered
-    std::optional<double> maximum;
-};
 
 // How a dataset writes its rows back. Each statement names the row by the value its key had
 // when the row was loaded.
@@ -37,7 +27,9 @@ struct WriteRules
 
 // The result of one select, browsed through a cursor and edited one row at a time, with its
 // own insert, update and delete statements. A row being edited or added is posted when the
-// cursor leaves it; closing the dataset drops it.
+// cursor leaves it; closing the dataset drops it. The rows stay as the server sent them (a
+// RowStore) and a value is converted when it is read; a row holds values of its own only once
+// it is changed or added.
 class Dataset : public QAbstractTableModel
 {
     Q_OBJECT
@@ -84,6 +76,7 @@ public:
 
     QVariant value(const QString &fieldName) const;             // current row
     QVariant value(int row, const QString &fieldName) const;
+    QVariant valueAt(int row, int field) const;                 // by fieldIndex(); no look-up by name
     QString text(const QString &fieldName) const;               // current row, as shown
     QString text(int row, const QString &fieldName) const;
     bool isNull(const QString &fieldName) const;
@@ -118,15 +111,27 @@ Q_SIGNALS:
     void modelError(const QString &message);
 
 private:
+    // A row: a row of the store, read on demand, until it is changed or added here; from then
+    // on it holds its values itself.
+    struct Row
+    {
+        int stored = -1;       // its row in the store (-1: added here)
+        QVariantList values;   // empty: the store's row as it is
+        QVariant postedKey;    // the key it was last written with, once posted
+        bool posted = false;
+    };
+
     void requireOpen() const;
     void requireField(int index, const QString &name) const;
-    QVariant converted(const FieldDef &def, const QVariant &value) const;
-    void loaded(const FieldDef &def, QVariant &value) const;   // a value from the server, in place
     void setState(State state);
     void leaveRow();   // post a changed row, drop an untouched new one
     void insertRow();
     void updateRow();
     QVariant keyValue(int row) const;
+    QVariant loadedKey(int row) const;   // the key that names the row in the database
+    QVariant valueOf(const Row &row, int field) const;
+    QVariant storedValue(int stored, int field) const;   // as loaded: declared fields by their type
+    void holdValues(Row &row) const;     // the row takes its values over from the store
 
     Database &m_db;
     QString m_sql;
@@ -135,9 +140,12 @@ private:
     WriteRules m_rules;
     std::function<void(Dataset &)> m_beforePost;
 
-    QList<QVariantList> m_rows;
-    QList<QVariant> m_loadedKeys;
-    QVariantList m_backup;
+    RowStore m_store;
+    QList<int> m_source;   // per field: its column in the store (-1: not selected)
+    int m_declaredCount = 0;   // the declared fields lead m_fields
+    QList<Row> m_rows;
+    Row m_backup;          // the row as it was before Edit
+    bool m_hasBackup = false;
     int m_current = -1;
     State m_state = State::Inactive;
     bool m_modified = false;
