@@ -50,9 +50,9 @@ private:
     QDate m_from;
     int m_days = 0;
     QStringList m_titles;
-    QList<int> m_lineOfRow;               // per title row: its line of cells
-    QHash<QString, int> m_lineOfTitle;    // case-folded title -> line
-    QHash<QString, int> m_lineOfExact;    // title as met -> line (-1: no row), saves the folding
-    QList<QList<int>> m_lines;            // per line: the stay of each day (-1: free), made when first used
+    QList<int> m_lineOfRow;              // per title row: its line of cells
+    QHash<QString, int> m_lineOfTitle;   // case-folded title -> line
+    QHash<QString, int> m_lineOfExact;   // title as met -> line (-1: no row), saves the folding
+    QList<QList<int>> m_lines;           // per line: the stay of each day (-1: free), made when first used
     QList<Stay> m_stays;
 };

@@ -15,7 +15,7 @@ int dayIndex(const QDate &from, const QDate &day, int days)
     return int(qBound(qint64(-1), from.daysTo(day), qint64(days)));
 }
 
-} // namespace
+}   // namespace
 
 QString roomsStatement(const Database &db, const QString &hid)
 {
@@ -35,11 +35,12 @@ QString windowStatement(const Database &db, const QString &hid, const QDate &fro
     // night, made from a derived table of day offsets, cost the server three times as much for
     // a month and more for a year, for no more information.
     days = qMax(days, 1);
-    const QString shape = QStringLiteral(
-        "SELECT STRAIGHT_JOIN orders.order_id, orders.checkin, orders.checkout, room.title, orders.total, orders.prepay, "
-        "orders.name "
-        "FROM orders join room on orders.room_id = room.room_id "
-        "where orders.hotel_id = ? and orders.checkin <= ? and orders.checkout > ? and ")
+    const QString shape =
+        QStringLiteral("SELECT STRAIGHT_JOIN orders.order_id, orders.checkin, orders.checkout, room.title, "
+                       "orders.total, orders.prepay, "
+                       "orders.name "
+                       "FROM orders join room on orders.room_id = room.room_id "
+                       "where orders.hotel_id = ? and orders.checkin <= ? and orders.checkout > ? and ")
         + OrderStatus::kHoldsNoRoom;
     return db.format(shape, {Database::idValue(hid), from.addDays(days - 1), from});
 }
@@ -71,13 +72,13 @@ void fill(TDataModule &data, const QString &hid, const QDate &from, const QDate 
         const QDate out = stays.valueAt(r, checkout).toDate();
         // Of two stays on one night of one title, the one that checked in later (then the one
         // entered later) is shown, whatever order the rows come in.
-        const int stay = content.addStay(
-            stays.valueAt(r, title).toString(),
-            cellText(stays.valueAt(r, total).toDouble(), stays.valueAt(r, prepay).toDouble(),
-                     stays.valueAt(r, name).toString()),
-            {in.toJulianDay(), stays.valueAt(r, id).toLongLong()});
+        const int stay =
+            content.addStay(stays.valueAt(r, title).toString(),
+                            cellText(stays.valueAt(r, total).toDouble(), stays.valueAt(r, prepay).toDouble(),
+                                     stays.valueAt(r, name).toString()),
+                            {in.toJulianDay(), stays.valueAt(r, id).toLongLong()});
         content.place(stay, dayIndex(from, in, days), dayIndex(from, out, days) - 1);
     }
 }
 
-} // namespace Calendar
+}   // namespace Calendar

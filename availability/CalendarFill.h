@@ -24,4 +24,4 @@ QString windowStatement(const Database &db, const QString &hid, const QDate &fro
 // error goes on to the caller).
 void fill(TDataModule &data, const QString &hid, const QDate &from, const QDate &to, CalendarContent &content);
 
-} // namespace Calendar
+}   // namespace Calendar

@@ -1,17 +1,9 @@
 #include "data/Dataset.h"
 
 #include "data/Database.h"
-#include "data/FieldValues.h"
+#include "data/FieldValue.h"
+#include "data/WriteStatements.h"
 #include "platform/VelmorError.h"
-
-#include <QDate>
-#include <QDateTime>
-#include <QLocale>
-
-using FieldValues::converted;
-using FieldValues::isBlank;
-using FieldValues::loaded;
-using FieldValues::typeOf;
 
 Dataset::Dataset(Database &db, const QString &name, QObject *parent) : QAbstractTableModel(parent), m_db(db)
 {
@@ -78,7 +70,7 @@ void Dataset::open()
         if (!declared) {
             FieldDef def;
             def.name = store.columns().at(c);
-            def.type = typeOf(store.types().at(c));
+            def.type = FieldValue::typeOf(store.types().at(c));
             fields << def;
         }
     }
@@ -191,7 +183,7 @@ QVariant Dataset::storedValue(int stored, int field) const
         return QVariant();
     QVariant v = m_store.value(stored, column);
     if (field < m_declaredCount)
-        loaded(m_fields.at(field), v);
+        FieldValue::loaded(m_fields.at(field), v);
     return v;
 }
 
@@ -265,41 +257,22 @@ QVariant Dataset::valueAt(int row, int field) const
 
 QString Dataset::text(const QString &fieldName) const
 {
-    return displayText(value(fieldName));
+    return FieldValue::displayText(value(fieldName));
 }
 
 QString Dataset::text(int row, const QString &fieldName) const
 {
-    return displayText(value(row, fieldName));
+    return FieldValue::displayText(value(row, fieldName));
 }
 
 bool Dataset::isNull(const QString &fieldName) const
 {
-    return isBlank(value(fieldName));
+    return FieldValue::isBlank(value(fieldName));
 }
 
 QString Dataset::displayText(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (value.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QString s = QString::number(value.toDouble(), 'g', 15);
-        const QString point = QLocale().decimalPoint();
-        if (point != QLatin1String("."))
-            s.replace(QLatin1Char('.'), point);
-        return s;
-    }
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return value.toString();
-    }
+    return FieldValue::displayText(value);
 }
 
 void Dataset::edit()
@@ -325,7 +298,7 @@ void Dataset::setValue(const QString &fieldName, const QVariant &value)
     const FieldDef &def = m_fields.at(f);
     // A required text set empty holds no value, so that posting refuses it by the field's name.
     // An empty text loaded from the server stays as it is.
-    const QVariant v = def.required && isBlank(value) ? QVariant() : converted(def, value);
+    const QVariant v = def.required && FieldValue::isBlank(value) ? QVariant() : FieldValue::converted(def, value);
     edit();
     Row &row = m_rows[m_current];
     holdValues(row);
@@ -409,16 +382,14 @@ void Dataset::insertRow()
 {
     if (m_rules.insertColumns.isEmpty())
         throw VelmorError(QStringLiteral("%1: rows cannot be added here").arg(name()));
-    QStringList values;
+    QList<ColumnValue> values;
     for (const QString &column : std::as_const(m_rules.insertColumns))
-        values << m_db.literal(value(m_current, column));
-    const ExecResult r = m_db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(m_rules.table, m_rules.insertColumns.join(QLatin1String(", ")),
-                                               values.join(QLatin1String(", "))));
+        values.append({column, value(m_current, column)});
+    const ExecResult r = m_db.execute(WriteStatements::insert(m_db, m_rules.table, values));
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
-    if (key >= 0 && isBlank(valueOf(m_rows.at(m_current), key)) && r.lastInsertId.isValid()
+    if (key >= 0 && FieldValue::isBlank(valueOf(m_rows.at(m_current), key)) && r.lastInsertId.isValid()
         && r.lastInsertId.toLongLong() != 0) {
         Row &row = m_rows[m_current];
         holdValues(row);
@@ -430,24 +401,21 @@ void Dataset::updateRow()
 {
     if (m_rules.updateColumns.isEmpty() || m_rules.key.isEmpty())
         throw VelmorError(QStringLiteral("%1: rows cannot be changed here").arg(name()));
-    QStringList assignments;
+    QList<ColumnValue> assignments;
     for (const QString &column : std::as_const(m_rules.updateColumns)) {
         const int f = fieldIndex(column);
         if (f < 0)
             continue;
         const QVariant now = valueOf(m_rows.at(m_current), f);
-        if (m_rules.updateChangedOnly && m_hasBackup) {
-            const QVariant was = valueOf(m_backup, f);
-            if (was.isNull() == now.isNull() && was == now)
-                continue;
-        }
-        assignments << column + QLatin1String(" = ") + m_db.literal(now);
+        if (m_rules.updateChangedOnly && m_hasBackup && WriteStatements::unchanged(valueOf(m_backup, f), now))
+            continue;
+        assignments.append({column, now});
     }
-    if (assignments.isEmpty())
+    const QString statement =
+        WriteStatements::update(m_db, m_rules.table, assignments, m_rules.key, loadedKey(m_current));
+    if (statement.isEmpty())
         return;
-    const ExecResult r = m_db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
-                                          .arg(m_rules.table, assignments.join(QLatin1String(", ")), m_rules.key,
-                                               m_db.literal(loadedKey(m_current))));
+    const ExecResult r = m_db.execute(statement);
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
 }
@@ -465,8 +433,7 @@ void Dataset::remove()
         cancel();
     if (m_rules.key.isEmpty() || !m_rules.canDelete)
         throw VelmorError(QStringLiteral("%1: rows cannot be deleted here").arg(name()));
-    const ExecResult r = m_db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
-                                          .arg(m_rules.table, m_rules.key, m_db.literal(loadedKey(m_current))));
+    const ExecResult r = m_db.execute(WriteStatements::remove(m_db, m_rules.table, m_rules.key, loadedKey(m_current)));
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int row = m_current;
@@ -495,7 +462,7 @@ QVariant Dataset::data(const QModelIndex &index, int role) const
         return {};
     const QVariant v = valueOf(m_rows.at(index.row()), index.column());
     if (role == Qt::DisplayRole)
-        return displayText(v);
+        return FieldValue::displayText(v);
     if (role == Qt::EditRole)
         return v;
     return {};
@@ -506,7 +473,8 @@ bool Dataset::setData(const QModelIndex &index, const QVariant &value, int role)
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
     try {
-        const QVariant v = converted(m_fields.at(index.column()), isBlank(value) ? QVariant() : value);
+        const QVariant v =
+            FieldValue::converted(m_fields.at(index.column()), FieldValue::isBlank(value) ? QVariant() : value);
         const QVariant now = valueOf(m_rows.at(index.row()), index.column());
         if (v.isNull() == now.isNull() && (v.isNull() || v == now))
             return true;   // nothing changed: the row does not go into editing

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/FieldValues.h"
+#include "data/FieldValue.h"
 #include "data/RowStore.h"
 
 #include <QAbstractTableModel>
@@ -74,10 +74,10 @@ public:
     void setCurrentRow(int row);
     int findRow(const QString &fieldName, const QVariant &value) const;
 
-    QVariant value(const QString &fieldName) const;             // current row
+    QVariant value(const QString &fieldName) const;   // current row
     QVariant value(int row, const QString &fieldName) const;
-    QVariant valueAt(int row, int field) const;                 // by fieldIndex(); no look-up by name
-    QString text(const QString &fieldName) const;               // current row, as shown
+    QVariant valueAt(int row, int field) const;     // by fieldIndex(); no look-up by name
+    QString text(const QString &fieldName) const;   // current row, as shown
     QString text(int row, const QString &fieldName) const;
     bool isNull(const QString &fieldName) const;
 
@@ -131,7 +131,7 @@ private:
     QVariant loadedKey(int row) const;   // the key that names the row in the database
     QVariant valueOf(const Row &row, int field) const;
     QVariant storedValue(int stored, int field) const;   // as loaded: declared fields by their type
-    void holdValues(Row &row) const;     // the row takes its values over from the store
+    void holdValues(Row &row) const;                     // the row takes its values over from the store
 
     Database &m_db;
     QString m_sql;
@@ -141,10 +141,10 @@ private:
     std::function<void(Dataset &)> m_beforePost;
 
     RowStore m_store;
-    QList<int> m_source;   // per field: its column in the store (-1: not selected)
+    QList<int> m_source;       // per field: its column in the store (-1: not selected)
     int m_declaredCount = 0;   // the declared fields lead m_fields
     QList<Row> m_rows;
-    Row m_backup;          // the row as it was before Edit
+    Row m_backup;   // the row as it was before Edit
     bool m_hasBackup = false;
     int m_current = -1;
     State m_state = State::Inactive;

@@ -15,29 +15,21 @@ QMetaType typeOf(const MYSQL_FIELD &field)
 {
     const bool isUnsigned = field.flags & UNSIGNED_FLAG;
     switch (field.type) {
-    case MYSQL_TYPE_TINY:
-        return QMetaType(isUnsigned ? QMetaType::UChar : QMetaType::Char);
-    case MYSQL_TYPE_SHORT:
-        return QMetaType(isUnsigned ? QMetaType::UShort : QMetaType::Short);
+    case MYSQL_TYPE_TINY: return QMetaType(isUnsigned ? QMetaType::UChar : QMetaType::Char);
+    case MYSQL_TYPE_SHORT: return QMetaType(isUnsigned ? QMetaType::UShort : QMetaType::Short);
     case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_INT24:
-        return QMetaType(isUnsigned ? QMetaType::UInt : QMetaType::Int);
-    case MYSQL_TYPE_YEAR:
-        return QMetaType(QMetaType::Int);
+    case MYSQL_TYPE_INT24: return QMetaType(isUnsigned ? QMetaType::UInt : QMetaType::Int);
+    case MYSQL_TYPE_YEAR: return QMetaType(QMetaType::Int);
     case MYSQL_TYPE_BIT:
-    case MYSQL_TYPE_LONGLONG:
-        return QMetaType(isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong);
+    case MYSQL_TYPE_LONGLONG: return QMetaType(isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong);
     case MYSQL_TYPE_FLOAT:
     case MYSQL_TYPE_DOUBLE:
     case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-        return QMetaType(QMetaType::Double);
+    case MYSQL_TYPE_NEWDECIMAL: return QMetaType(QMetaType::Double);
     case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-        return QMetaType(QMetaType::QDate);
+    case MYSQL_TYPE_NEWDATE: return QMetaType(QMetaType::QDate);
     case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_TIMESTAMP:
-        return QMetaType(QMetaType::QDateTime);
+    case MYSQL_TYPE_TIMESTAMP: return QMetaType(QMetaType::QDateTime);
     case MYSQL_TYPE_STRING:
     case MYSQL_TYPE_VAR_STRING:
     case MYSQL_TYPE_VARCHAR:
@@ -46,8 +38,7 @@ QMetaType typeOf(const MYSQL_FIELD &field)
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
     case MYSQL_TYPE_GEOMETRY:
-    case MYSQL_TYPE_JSON:
-        return QMetaType(field.charsetnr == 63 ? QMetaType::QByteArray : QMetaType::QString);
+    case MYSQL_TYPE_JSON: return QMetaType(field.charsetnr == 63 ? QMetaType::QByteArray : QMetaType::QString);
     default:   // TIME (it may pass 24 hours), ENUM, SET, NULL
         return QMetaType(QMetaType::QString);
     }
@@ -58,7 +49,7 @@ struct ResultFree
     void operator()(MYSQL_RES *result) const { mysql_free_result(result); }
 };
 
-} // namespace
+}   // namespace
 
 bool NativeQuery::fail(const char *what)
 {

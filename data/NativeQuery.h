@@ -15,7 +15,7 @@ struct st_mysql;
 class NativeQuery
 {
 public:
-    explicit NativeQuery(st_mysql *connection) : m_mysql(connection) {}
+    explicit NativeQuery(st_mysql *connection) : m_mysql(connection) { }
 
     // False when the server or the link failed; error() holds the server's text and number
     // (the same as the Qt driver reports them).

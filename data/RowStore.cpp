@@ -58,7 +58,7 @@ quint64 bitValue(QByteArrayView s)
     return v;
 }
 
-} // namespace
+}   // namespace
 
 RowStore::RowStore(QStringList columns, QList<QMetaType> types, QList<bool> bitColumns)
     : m_columns(std::move(columns)), m_types(std::move(types)), m_bits(std::move(bitColumns))
@@ -120,32 +120,24 @@ QVariant RowStore::value(int row, int column) const
     if (m_bits.at(column))
         return QVariant::fromValue(bitValue(s));
     switch (type.id()) {
-    case QMetaType::LongLong:
-        return s.toLongLong();
-    case QMetaType::ULongLong:
-        return s.toULongLong();
+    case QMetaType::LongLong: return s.toLongLong();
+    case QMetaType::ULongLong: return s.toULongLong();
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::Short:
-    case QMetaType::Int:
-        return s.toInt();
+    case QMetaType::Int: return s.toInt();
     case QMetaType::UChar:
     case QMetaType::UShort:
-    case QMetaType::UInt:
-        return s.toUInt();
+    case QMetaType::UInt: return s.toUInt();
     case QMetaType::Double: {
         bool ok = false;
         const double d = s.toDouble(&ok);
         return ok ? QVariant(d) : QVariant();
     }
-    case QMetaType::QDate:
-        return parseDate(s);
-    case QMetaType::QDateTime:
-        return parseDateTime(s);
-    case QMetaType::QByteArray:
-        return s.toByteArray();
-    default:
-        return QString::fromUtf8(s);
+    case QMetaType::QDate: return parseDate(s);
+    case QMetaType::QDateTime: return parseDateTime(s);
+    case QMetaType::QByteArray: return s.toByteArray();
+    default: return QString::fromUtf8(s);
     }
 }
 

@@ -1,6 +1,5 @@
-#include "data/FieldValues.h"
+#include "data/FieldValue.h"
 
-#include "data/Dataset.h"
 #include "platform/VelmorError.h"
 
 #include <QDate>
@@ -9,7 +8,7 @@
 
 #include <cmath>
 
-namespace FieldValues {
+namespace FieldValue {
 
 FieldType typeOf(const QMetaType &type)
 {
@@ -22,19 +21,13 @@ FieldType typeOf(const QMetaType &type)
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return FieldType::Integer;
+    case QMetaType::UChar: return FieldType::Integer;
     case QMetaType::Double:
-    case QMetaType::Float:
-        return FieldType::Float;
-    case QMetaType::QDate:
-        return FieldType::Date;
-    case QMetaType::QDateTime:
-        return FieldType::DateTime;
-    case QMetaType::Bool:
-        return FieldType::Boolean;
-    default:
-        return FieldType::String;
+    case QMetaType::Float: return FieldType::Float;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    case QMetaType::Bool: return FieldType::Boolean;
+    default: return FieldType::String;
     }
 }
 
@@ -45,6 +38,25 @@ bool isBlank(const QVariant &v)
     return v.metaType().id() == QMetaType::QString && v.toString().isEmpty();
 }
 
+QString displayText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QString s = QString::number(value.toDouble(), 'g', 15);
+        const QString point = QLocale().decimalPoint();
+        if (point != QLatin1String("."))
+            s.replace(QLatin1Char('.'), point);
+        return s;
+    }
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return value.toString();
+    }
+}
 
 void loaded(const FieldDef &def, QVariant &value)
 {
@@ -73,8 +85,7 @@ void loaded(const FieldDef &def, QVariant &value)
         if (type == QMetaType::QString)
             return;
         break;
-    case FieldType::Boolean:
-        break;
+    case FieldType::Boolean: break;
     }
     try {
         value = converted(def, value);
@@ -95,7 +106,7 @@ QVariant converted(const FieldDef &def, const QVariant &value)
     auto checkRange = [&](double n) {
         if ((def.minimum && n < *def.minimum) || (def.maximum && n > *def.maximum))
             throw VelmorError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                                  .arg(Dataset::displayText(value), def.name, QString::number(def.minimum.value_or(0), 'g', 15),
+                                  .arg(displayText(value), def.name, QString::number(def.minimum.value_or(0), 'g', 15),
                                        QString::number(def.maximum.value_or(0), 'g', 15)));
     };
 
@@ -112,7 +123,8 @@ QVariant converted(const FieldDef &def, const QVariant &value)
         } else
             n = value.toLongLong(&ok);
         if (!ok)
-            throw VelmorError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(Dataset::displayText(value), def.name));
+            throw VelmorError(
+                QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(displayText(value), def.name));
         checkRange(double(n));
         return n;
     }
@@ -127,7 +139,8 @@ QVariant converted(const FieldDef &def, const QVariant &value)
         } else
             d = value.toDouble(&ok);
         if (!ok || !std::isfinite(d))
-            throw VelmorError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(Dataset::displayText(value), def.name));
+            throw VelmorError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
+                                  .arg(displayText(value), def.name));
         checkRange(d);
         return d;
     }
@@ -139,7 +152,8 @@ QVariant converted(const FieldDef &def, const QVariant &value)
                 d = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
         }
         if (!d.isValid())
-            throw VelmorError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(Dataset::displayText(value), def.name));
+            throw VelmorError(
+                QStringLiteral("'%1' is not a valid date for field '%2'").arg(displayText(value), def.name));
         return d;
     }
     case FieldType::DateTime: {
@@ -152,7 +166,8 @@ QVariant converted(const FieldDef &def, const QVariant &value)
                 t = QLocale().toDateTime(text.trimmed(), QLocale::ShortFormat);
         }
         if (!t.isValid())
-            throw VelmorError(QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(Dataset::displayText(value), def.name));
+            throw VelmorError(
+                QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(displayText(value), def.name));
         return t;
     }
     case FieldType::Boolean:
@@ -172,4 +187,4 @@ QVariant converted(const FieldDef &def, const QVariant &value)
     return value;
 }
 
-} // namespace FieldValues
+}   // namespace FieldValue
