@@ -55,6 +55,8 @@ struct BenchAction
     std::function<void(BenchContext &)> run;
     std::function<void(Config &)> configure;
     bool shareContext = false;
+    // Undoes what the run wrote, so that later actions meet the data set as loaded (not measured).
+    std::function<void(BenchContext &)> restore;
 };
 
 // A local photo server handing out a 250 x 141 JPEG for every picture of every property; its

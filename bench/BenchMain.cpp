@@ -125,8 +125,9 @@ int main(int argc, char *argv[])
                       QStringLiteral("5")});
     parser.addOption({QStringLiteral("only"), QStringLiteral("Comma-separated actions to run."), QStringLiteral("names")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("List the actions and stop.")});
-    parser.addOption({QStringLiteral("serve"),
-                      QStringLiteral("Load the data set, print the server's socket and wait for Enter (to look at plans).")});
+    parser.addOption(
+        {QStringLiteral("serve"),
+         QStringLiteral("Load the data set, print the server's socket and wait for Enter (to look at plans).")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("list"))) {
@@ -200,6 +201,8 @@ int main(int argc, char *argv[])
                         shared = std::move(fresh);
                     BenchContext &c = a.shareContext ? *shared : *fresh;
                     s = measure(env, c, a);
+                    if (a.restore)
+                        a.restore(c);
                 }
                 ms << s.ms;
                 statements << s.statements;

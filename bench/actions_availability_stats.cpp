@@ -56,8 +56,9 @@ BenchCustomRegistration::Sample serverShare(int days)
         db.open();
         const QDate from(env.today.year(), env.today.month(), 1);
         const int count = days ? days : from.daysInMonth();
-        const ResultSet plan = db.query(QStringLiteral("ANALYZE FORMAT=JSON ")
-                                        + Calendar::windowStatement(db, QString::number(BenchEnv::kHotelId), from, count));
+        const ResultSet plan =
+            db.query(QStringLiteral("ANALYZE FORMAT=JSON ")
+                     + Calendar::windowStatement(db, QString::number(BenchEnv::kHotelId), from, count));
         const QJsonObject json = QJsonDocument::fromJson(plan.rows.value(0).value(0).toString().toUtf8()).object();
         BenchSample s;
         s.statements = 1;

@@ -441,7 +441,10 @@ private Q_SLOTS:
                                    << QVariant(QDateTime(QDate(2015, 8, 1), QTime(10, 11, 12, 345)));
         QTest::newRow("time") << u"time('30:11:12')"_s << QVariant(u"30:11:12"_s);
         QTest::newRow("text") << u"name"_s << QVariant(u"Žemaitė 東京"_s);
-        QTest::newRow("bytes") << u"unhex('00FF41')"_s << QVariant(QByteArray("\x00\xff" "A", 3));
+        QTest::newRow("bytes") << u"unhex('00FF41')"_s
+                               << QVariant(QByteArray("\x00\xff"
+                                                      "A",
+                                                      3));
         QTest::newRow("null date") << u"cast(null as date)"_s << QVariant(QMetaType::fromType<QDate>());
         QTest::newRow("null text") << u"comment"_s << QVariant(QMetaType::fromType<QString>());
     }
@@ -449,8 +452,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, expression);
         QFETCH(QVariant, expected);
-        Fixtures::addOrder(m_db->admin(), {.invoice = 7, .checkin = QDate(2015, 8, 1), .checkout = QDate(2015, 8, 3),
-                                           .name = u"Žemaitė 東京"_s, .nights = 2, .total = 12.5});
+        Fixtures::addOrder(m_db->admin(),
+                           {.invoice = 7,
+                            .checkin = QDate(2015, 8, 1),
+                            .checkout = QDate(2015, 8, 3),
+                            .name = u"Žemaitė 東京"_s,
+                            .nights = 2,
+                            .total = 12.5});
         auto dm = module();
         const RowStore rows = dm->db().fetch(QStringLiteral("select %1 as v from orders").arg(expression));
         QCOMPARE(rows.rowCount(), 1);

@@ -307,7 +307,6 @@ private Q_SLOTS:
         QCOMPARE(visibleSeries(), QStringList());
     }
 
-
     // The Gantt bars are painted by one item where the axes put their days and lanes, each in its
     // own colour, and only while the series is shown.
     void ganttPaintsEachBarOnItsDaysAndLane()
