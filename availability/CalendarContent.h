@@ -6,13 +6,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // The texts of the calendar grid, addressed like the grid: row 0 holds the day headings,
 // column 0 the room titles, and the cells of a taken night the balance and the guest's name.
 // Rooms whose titles are equal without regard to letter case share one line of cells, so a
-// night placed for a title shows in every row of that title; a later placement wins.
+// night placed for a title shows in every row of that title. A cell refers to its stay; the
+// stay's text is made once, however many nights it covers.
 class CalendarContent
 {
 public:
+    // Which of two stays on one night of a line is shown: the greater rank.
+    using Rank = std::pair<qint64, qint64>;
+
     CalendarContent() = default;
     CalendarContent(const QDate &from, int days, const QStringList &titles = {});
 
@@ -25,15 +31,28 @@ public:
 
     QString cell(int column, int row) const;
 
-    // Writes `text` into the column of day `dayIndex` (0 for From) of every row titled `title`.
-    // A title that no row carries is ignored.
-    void place(int dayIndex, const QString &title, const QString &text);
+    // A stay of the rows titled `title`, shown as `text`; -1 (nothing to place) when no row
+    // carries the title.
+    int addStay(const QString &title, const QString &text, Rank rank);
+    // Puts the stay on the days `first` to `last` (0 for From; cut to the window) of its
+    // line, on every night where no stay of a greater rank is.
+    void place(int stay, int first, int last);
 
 private:
+    struct Stay
+    {
+        int line;
+        QString text;
+        Rank rank;
+    };
+    int lineOf(const QString &title);
+
     QDate m_from;
     int m_days = 0;
     QStringList m_titles;
-    QList<int> m_groupOfRow;           // per title row: its line of cells
-    QHash<QString, int> m_groupOfTitle;   // case-folded title -> line
-    QList<QStringList> m_lines;        // per line: one text per day, filled when first written
+    QList<int> m_lineOfRow;              // per title row: its line of cells
+    QHash<QString, int> m_lineOfTitle;   // case-folded title -> line
+    QHash<QString, int> m_lineOfExact;   // title as met -> line (-1: no row), saves the folding
+    QList<QList<int>> m_lines;           // per line: the stay of each day (-1: free), made when first used
+    QList<Stay> m_stays;
 };

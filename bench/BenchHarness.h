@@ -34,7 +34,16 @@ public:
     void enterProperty(int hotelId = BenchEnv::kHotelId);
 
     BenchEnv &env;
+    // Set by an action that measures memory: megabytes it added, and the peak above the start.
+    double extraMb = -1;
+    double peakExtraMb = -1;
 };
+
+// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+qint64 statusKb(const char *name);
+// Hands freed memory back and starts a new peak of the resident memory from what the process
+// holds now (what earlier runs freed would otherwise hide what this run uses).
+void resetPeakMemory();
 
 // One measured user action. `setup` makes a context and brings it to the state before the
 // action (not measured); `run` is the action itself (measured: wall time, statements, round
@@ -46,6 +55,8 @@ struct BenchAction
     std::function<void(BenchContext &)> run;
     std::function<void(Config &)> configure;
     bool shareContext = false;
+    // Undoes what the run wrote, so that later actions meet the data set as loaded (not measured).
+    std::function<void(BenchContext &)> restore;
 };
 
 // A local photo server handing out a 250 x 141 JPEG for every picture of every property; its
@@ -64,8 +75,11 @@ struct BenchSample
     qint64 statements = 0;
     qint64 roundTrips = 0;
     double ms = 0;
+    double extraMb = -1;   // memory, where the action measures it
+    double peakExtraMb = -1;
 };
 struct BenchCustomRegistration
 {
-    BenchCustomRegistration(QString name, std::function<BenchSample(BenchEnv &)> sample);
+    using Sample = std::function<BenchSample(BenchEnv &)>;
+    BenchCustomRegistration(QString name, Sample sample);
 };

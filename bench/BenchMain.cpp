@@ -14,8 +14,12 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstdio>
+
+#include <malloc.h>
 
 namespace {
 
@@ -49,10 +53,32 @@ BenchSample measure(BenchEnv &env, BenchContext &context, const BenchAction &act
     s.ms = double(timer.nsecsElapsed()) / 1e6;
     s.statements = context.data->db().counters().statements;
     s.roundTrips = env.proxy->roundTrips();
+    s.extraMb = context.extraMb;
+    s.peakExtraMb = context.peakExtraMb;
     return s;
 }
 
 } // namespace
+
+qint64 statusKb(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(name) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void resetPeakMemory()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
 
 BenchRegistration::BenchRegistration(BenchAction action)
 {
@@ -99,6 +125,9 @@ int main(int argc, char *argv[])
                       QStringLiteral("5")});
     parser.addOption({QStringLiteral("only"), QStringLiteral("Comma-separated actions to run."), QStringLiteral("names")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("List the actions and stop.")});
+    parser.addOption(
+        {QStringLiteral("serve"),
+         QStringLiteral("Load the data set, print the server's socket and wait for Enter (to look at plans).")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("list"))) {
@@ -134,6 +163,13 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench: loading the data set\n");
             SyntheticData::load(db, env.today);
         }
+        if (parser.isSet(QStringLiteral("serve"))) {
+            std::printf("bench: database %s on socket %s, user root; Enter stops the server\n",
+                        qPrintable(env.direct.database), qPrintable(server.socketPath()));
+            std::fflush(stdout);
+            std::getchar();
+            return 0;
+        }
         LatencyProxy proxy(server.socketPath(), env.latencyMs);
         env.proxy = &proxy;
         env.proxied = env.direct;
@@ -145,7 +181,7 @@ int main(int argc, char *argv[])
             const BenchAction &a = r.action;
             if (!only.isEmpty() && !only.contains(a.name))
                 continue;
-            QList<double> ms;
+            QList<double> ms, extraMb, peakExtraMb;
             QList<qint64> statements, trips;
             std::unique_ptr<BenchContext> shared;
             for (int i = 0; i < runs; ++i) {
@@ -165,13 +201,23 @@ int main(int argc, char *argv[])
                         shared = std::move(fresh);
                     BenchContext &c = a.shareContext ? *shared : *fresh;
                     s = measure(env, c, a);
+                    if (a.restore)
+                        a.restore(c);
                 }
                 ms << s.ms;
                 statements << s.statements;
                 trips << s.roundTrips;
+                extraMb << s.extraMb;
+                peakExtraMb << s.peakExtraMb;
             }
-            std::printf("bench %s statements=%lld round_trips=%lld median_ms=%.1f\n", qPrintable(a.name),
-                        static_cast<long long>(median(statements)), static_cast<long long>(median(trips)), median(ms));
+            QString memory;
+            if (median(extraMb) >= 0)
+                memory = QStringLiteral(" extra_mb=%1 peak_extra_mb=%2")
+                             .arg(median(extraMb), 0, 'f', 1)
+                             .arg(median(peakExtraMb), 0, 'f', 1);
+            std::printf("bench %s statements=%lld round_trips=%lld median_ms=%.1f%s\n", qPrintable(a.name),
+                        static_cast<long long>(median(statements)), static_cast<long long>(median(trips)), median(ms),
+                        qPrintable(memory));
             std::fflush(stdout);
         }
         env.proxy = nullptr;

@@ -50,6 +50,9 @@ private:
     void pair(QTcpSocket *client)
     {
         client->setParent(nullptr);
+        // As the database server does: no Nagle delay on its answers, which would otherwise wait
+        // for the client's delayed acknowledgement (40 ms) whenever an answer takes two writes.
+        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto *server = new QLocalSocket;
         auto lastFromClient = std::make_shared<bool>(false);
         QPointer<QTcpSocket> c(client);

@@ -2,10 +2,14 @@
 #include "bench/BenchHarness.h"
 
 #include "availability/AvailabilityCalendar.h"
+#include "availability/CalendarFill.h"
+#include "data/Database.h"
 #include "stats/ChartDefinitions.h"
 #include "stats/StatisticsPage.h"
 
 #include <QAbstractButton>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStackedWidget>
 
@@ -43,8 +47,32 @@ BenchAction calendar(const QString &name, int days)
     };
 }
 
+// The server's share of a calendar fill: the execution time of its window statement as the
+// server reports it (ANALYZE FORMAT=JSON, r_total_time_ms), on a direct connection.
+BenchCustomRegistration::Sample serverShare(int days)
+{
+    return [days](BenchEnv &env) {
+        Database db(env.direct);
+        db.open();
+        const QDate from(env.today.year(), env.today.month(), 1);
+        const int count = days ? days : from.daysInMonth();
+        const ResultSet plan =
+            db.query(QStringLiteral("ANALYZE FORMAT=JSON ")
+                     + Calendar::windowStatement(db, QString::number(BenchEnv::kHotelId), from, count));
+        const QJsonObject json = QJsonDocument::fromJson(plan.rows.value(0).value(0).toString().toUtf8()).object();
+        BenchSample s;
+        s.statements = 1;
+        s.ms = json.value(QLatin1String("query_block")).toObject().value(QLatin1String("r_total_time_ms")).toDouble(-1);
+        if (s.ms < 0)
+            qFatal("calendar: no execution time in the server's plan");
+        return s;
+    };
+}
+
 BenchRegistration calendarMonth(calendar(QStringLiteral("calendar-month"), 0));
+BenchCustomRegistration calendarMonthServer(QStringLiteral("calendar-month-server"), serverShare(0));
 BenchRegistration calendarYear(calendar(QStringLiteral("calendar-year"), 365));
+BenchCustomRegistration calendarYearServer(QStringLiteral("calendar-year-server"), serverShare(365));
 
 // One chart button over the current month: chart-week-ocup, chart-business, ...
 struct ChartActions

@@ -5,6 +5,7 @@
 #include "bench/LatencyProxy.h"
 
 #include "app/TMainForm.h"
+#include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/TDataModule.h"
 #include "integrations/ChannelActions.h"
@@ -84,12 +85,32 @@ QAbstractButton *button(QWidget *in, const char *name)
     return b;
 }
 
+// What a run of import-50 changes: the property's channel settings, and the orders it adds.
+struct ImportTrace
+{
+    ResultSet channelSettings;
+    qlonglong lastOrderBefore = 0;
+};
+ImportTrace &importTrace()
+{
+    static ImportTrace trace;
+    return trace;
+}
+const QLatin1String kChannelSettings("ch_user_id, ch_property_id, ch_lastimport");
+
 BenchRegistration import50({
     QStringLiteral("import-50"),
     [](BenchContext &c) {
         static int run = 0;
         channel().list = bookings(++run, c.env.today);
         channel().listRequests = channel().cardRequests = 0;
+        Database &db = c.data->db();
+        importTrace().channelSettings = db.query(db.format(
+            QStringLiteral("SELECT %1 FROM hotel WHERE hotel_id = ?").arg(kChannelSettings), {BenchEnv::kHotelId}));
+        importTrace().lastOrderBefore = db.query(QStringLiteral("SELECT coalesce(max(order_id), 0) FROM orders"))
+                                            .rows.value(0)
+                                            .value(0)
+                                            .toLongLong();
         c.data->db().execute(QStringLiteral("UPDATE hotel SET ch_user_id = 'bench', ch_property_id = 'bench', "
                                             "ch_lastimport = '2015-01-01 00:00:00' WHERE hotel_id = %1")
                                  .arg(BenchEnv::kHotelId));
@@ -121,6 +142,18 @@ BenchRegistration import50({
                     double(channel().cardRequests) / kBookings, channel().listRequests);
     },
     [](Config &config) { config.channel.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(channel().port); },
+    false,
+    [](BenchContext &c) {
+        // The imported orders (their extras go with them) and the property's channel settings
+        // as they were: the actions after this one count the data set's 20,000 orders.
+        Database &db = c.data->db();
+        const ImportTrace &trace = importTrace();
+        db.execute(db.format(QStringLiteral("DELETE FROM orders WHERE order_id > ?"), {trace.lastOrderBefore}));
+        const QVariantList was = trace.channelSettings.rows.value(0);
+        db.execute(db.format(QStringLiteral("UPDATE hotel SET ch_user_id = ?, ch_property_id = ?, ch_lastimport = ? "
+                                            "WHERE hotel_id = ?"),
+                             {was.value(0), was.value(1), was.value(2), BenchEnv::kHotelId}));
+    },
 });
 
 } // namespace

@@ -11,14 +11,45 @@
 
 namespace {
 
+const QLatin1String kAllOrders("SELECT * FROM orders WHERE hotel_id = 1");
+
+// The whole order list of the property into the grid's dataset, with the memory it adds to the
+// logged-in program (resident after the open, and at its peak).
 BenchRegistration openOrders({
     QStringLiteral("open-orders-20000"),
-    [](BenchContext &c) { c.enterProperty(); },
     [](BenchContext &c) {
-        c.data->UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 1"));
+        c.enterProperty();
+        resetPeakMemory();
+    },
+    [](BenchContext &c) {
+        const qint64 before = statusKb("VmRSS");
+        c.data->UniQuery1->openWith(kAllOrders);
         if (c.data->UniQuery1->recordCount() != 20000)
             qFatal("open-orders-20000: %d rows", c.data->UniQuery1->recordCount());
+        c.extraMb = double(statusKb("VmRSS") - before) / 1024.0;
+        c.peakExtraMb = double(statusKb("VmHWM") - before) / 1024.0;
     },
+});
+
+// The floor of the same fetch: the mariadb command-line client running the statement through
+// the same proxy, its rows written to /dev/null, process start included.
+BenchCustomRegistration openOrdersFloor(QStringLiteral("open-orders-20000-floor"), [](BenchEnv &env) {
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    env.proxy->resetRoundTrips();
+    QElapsedTimer timer;
+    timer.start();
+    p.start(QStringLiteral("mariadb"),
+            {QStringLiteral("--no-defaults"), QStringLiteral("--batch"), QStringLiteral("--host=127.0.0.1"),
+             QStringLiteral("--port=%1").arg(env.proxied.port), QStringLiteral("--user=root"), env.proxied.database,
+             QStringLiteral("--execute=%1").arg(kAllOrders)});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        qFatal("open-orders-20000-floor: the mariadb client failed: %s", p.readAllStandardError().constData());
+    BenchSample s;
+    s.ms = double(timer.nsecsElapsed()) / 1e6;
+    s.statements = 1;
+    s.roundTrips = env.proxy->roundTrips();
+    return s;
 });
 
 // From the start of the program's process to its login page, the server already running.

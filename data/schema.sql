@@ -85,8 +85,8 @@ CREATE TABLE IF NOT EXISTS orders (
   rating            INT NULL,
   created           DATETIME NULL,
   PRIMARY KEY (order_id),
-  KEY orders_checkin (hotel_id, checkin),
-  KEY orders_checkout (hotel_id, checkout),
+  KEY orders_checkin (hotel_id, checkin, checkout),
+  KEY orders_checkout (hotel_id, checkout, checkin),
   KEY orders_room (room_id, checkin)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 

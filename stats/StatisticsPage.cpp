@@ -76,7 +76,7 @@ StatisticsPage::StatisticsPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     ChartLook::apply(DBChart1);
     layout->addWidget(DBChart1, 1);
 
-    Series1 = new GanttSeries(chart, this);
+    Series1 = new GanttSeries(chart);
     Series1->setObjectName(QStringLiteral("Series1"));
     auto pie = [&](const char *name) {
         auto *s = new QPieSeries(this);

@@ -185,10 +185,11 @@ private Q_SLOTS:
     }
 
     // The fill runs one statement for the whole window, in SQL that MySQL runs too (the test server
-    // has MariaDB's own sequence tables switched off); every cell must still be what one
-    // statement per day gives. Where several orders of one title share a night, the day's select
-    // (which has no ordering) leaves the winner to the server's plan; the calendar shows the one
-    // that checked in last (then the one entered last), and so does the reference here.
+    // has MariaDB's own sequence tables switched off), and puts each stay on its nights itself;
+    // every cell must still be what one statement per day gives. Where several orders of one
+    // title share a night, the day's select (which has no ordering) leaves the winner to the
+    // server's plan; the calendar shows the one that checked in last (then the one entered
+    // last), and so does the reference here.
     void oneStatementEqualsDayByDay()
     {
         const qlonglong dbl = room(QStringLiteral("Double"));
@@ -214,8 +215,8 @@ private Q_SLOTS:
         stay(suite, {2015, 12, 24}, {2015, 12, 25}, QStringLiteral("Approved"), 0, 0, QStringLiteral("Approved"));
 
         int taken = 0, shared = 0;
-        // Ten and eleven days need one and two places of day offsets; the longest window needs four
-        // and passes the 1,000 rows where a recursive expression would stop on MySQL.
+        // Windows that cut stays at either end, one going backwards, and one of more than 1,000
+        // days.
         const QList<QPair<QDate, QDate>> windows = {{{2015, 12, 19}, {2016, 1, 6}},
                                                     {{2016, 1, 2}, {2015, 12, 23}},
                                                     {{2015, 12, 20}, {2015, 12, 29}},

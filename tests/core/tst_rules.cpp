@@ -260,16 +260,23 @@ private Q_SLOTS:
     {
         QCOMPARE(Calendar::dayCount({2015, 8, 31}, {2015, 8, 1}), 31);   // either order of the ends
         CalendarContent content({2015, 8, 30}, 3, {u"Double"_s, u"Suite"_s, u"double"_s});
-        content.place(0, u"DOUBLE"_s, u"50 Ann"_s);
-        content.place(0, u"Double"_s, u"0 Bob"_s);    // the later placement wins
-        content.place(3, u"Suite"_s, u"10 Cy"_s);     // past the window: dropped
-        content.place(1, u"Single"_s, u"10 Dee"_s);   // no such room
+        // Of two stays on one night the greater rank shows, whichever is placed first.
+        const int bob = content.addStay(u"Double"_s, u"0 Bob"_s, {2, 1});
+        content.place(bob, 0, 0);
+        content.place(content.addStay(u"DOUBLE"_s, u"50 Ann"_s, {1, 9}), -4, 1);   // begins before the window
+        content.place(content.addStay(u"Suite"_s, u"10 Cy"_s, {3, 1}), 2, 40);     // cut at the window's end
+        content.place(content.addStay(u"Suite"_s, u"10 Out"_s, {4, 1}), 3, 5);     // wholly past the window
+        QCOMPARE(content.addStay(u"Single"_s, u"10 Dee"_s, {5, 1}), -1);           // no such room
+        content.place(-1, 0, 2);
         QCOMPARE(content.cell(1, 0), u"08-30"_s);
         QCOMPARE(content.cell(3, 0), u"09-01"_s);
         QCOMPARE(content.cell(1, 1), u"0 Bob"_s);
         QCOMPARE(content.cell(1, 3), u"0 Bob"_s);
+        QCOMPARE(content.cell(2, 3), u"50 Ann"_s);
+        QCOMPARE(content.cell(3, 1), QString());
         QCOMPARE(content.cell(0, 3), u"double"_s);
-        QCOMPARE(content.cell(3, 2), QString());
+        QCOMPARE(content.cell(3, 2), u"10 Cy"_s);
+        QCOMPARE(content.cell(2, 2), QString());
         QCOMPARE(Calendar::dayCellFill(QString()), Calendar::freeNight);
         QVERIFY(Calendar::dayCellFill(u"0 Bob"_s) != Calendar::dayCellFill(u"50 Ann"_s));
     }

@@ -1,5 +1,6 @@
 #include "data/AppContext.h"
 #include "stats/ChartDefinitions.h"
+#include "stats/ChartLook.h"
 #include "stats/GanttSeries.h"
 #include "stats/StatisticsPage.h"
 #include "tests/support/Fixtures.h"
@@ -9,7 +10,6 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChartView>
-#include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QStackedBarSeries>
@@ -244,9 +244,9 @@ private Q_SLOTS:
 
         press("ChartGant");
         colours.clear();
-        for (QAbstractSeries *bar : m_page->chartView()->chart()->series())
-            if (auto *line = qobject_cast<QLineSeries *>(bar))
-                colours << line->pen().color().name();
+        const auto *gantt = qobject_cast<GanttSeries *>(m_page->series(QStringLiteral("Series1")));
+        for (int i = 0; i < gantt->barCount(); ++i)
+            colours << gantt->barColor(i).name();
         QCOMPARE(colours.size(), 23);
         QVERIFY2(distinct(colours), qPrintable(colours.join(u' ')));
 
@@ -307,6 +307,47 @@ private Q_SLOTS:
         QCOMPARE(visibleSeries(), QStringList());
     }
 
+    // The Gantt bars are painted by one item where the axes put their days and lanes, each in its
+    // own colour, and only while the series is shown.
+    void ganttPaintsEachBarOnItsDaysAndLane()
+    {
+        QChartView view;
+        ChartLook::apply(&view);
+        auto *gantt = new GanttSeries(view.chart());
+        gantt->setPoints({{u"Double"_s, 0, {2015, 8, 1}, {2015, 8, 4}},
+                          {u"Suite"_s, 0, {2015, 8, 5}, {2015, 8, 7}},
+                          {u"Double"_s, 0, {2015, 8, 6}, {2015, 8, 9}}});
+        gantt->setVisible(true);
+        view.resize(800, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(gantt->lanes(), QStringList({u"Double"_s, u"Suite"_s}));
+
+        const QRectF plot = view.chart()->plotArea();
+        QVERIFY(plot.width() > 100);
+        const QRectF first = gantt->barRect(0), suite = gantt->barRect(1), last = gantt->barRect(2);
+        QCOMPARE(first.left(), plot.left());    // the date axis runs from the first check-in...
+        QCOMPARE(last.right(), plot.right());   // ...to the last check-out
+        QVERIFY(qAbs(first.width() - plot.width() * 3 / 8) < 0.01);
+        QCOMPARE(first.center().y(), last.center().y());
+        QVERIFY(first.bottom() < suite.top());   // the first label's lane on top
+        QVERIFY(suite.bottom() < plot.bottom());
+
+        auto pixel = [&view](const QPointF &at) {
+            return view.grab().toImage().pixel(view.mapFromScene(view.chart()->mapToScene(at)));
+        };
+        QStringList colours;
+        for (int i = 0; i < gantt->barCount(); ++i) {
+            QCOMPARE(pixel(gantt->barRect(i).center()), gantt->barColor(i).rgb());
+            colours << gantt->barColor(i).name();
+        }
+        QCOMPARE(colours.removeDuplicates(), 0);
+        const QPointF between(first.right() + plot.width() / 16, first.center().y());   // 08-04 noon, no grid line
+        QCOMPARE(pixel(between), ChartLook::background.rgb());
+
+        gantt->setVisible(false);
+        QCOMPARE(pixel(first.center()), ChartLook::background.rgb());
+    }
 };
 
 QTEST_MAIN(tst_Stats)
