@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include "platform/HostList.h"
 #include "platform/VelmorError.h"
 
 #include <QAtomicInt>
@@ -94,8 +95,12 @@ void Database::open()
         options << QStringLiteral("UNIX_SOCKET=%1").arg(m_settings.socket);
         db.setHostName(QStringLiteral("localhost"));
     } else {
-        db.setHostName(m_settings.host);
-        db.setPort(m_settings.port);
+        if (m_hosts.isEmpty())
+            m_hosts = HostList::parse(m_settings.host, m_settings.port);
+        // One server goes with its port apart (the library reads "host:port" as a name); a list
+        // goes whole, every entry with its port, and the library takes the first that answers.
+        db.setHostName(HostList::clientHost(m_hosts));
+        db.setPort(m_hosts.size() == 1 ? m_hosts.first().port : m_settings.port);
     }
     db.setConnectOptions(options.join(QLatin1Char(';')));
     db.setDatabaseName(m_settings.database);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HostList.h"
+
 #include <QMetaType>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -11,7 +13,7 @@
 
 struct ConnectionSettings
 {
-    QString host;            // empty: connect through `socket`
+    QString host;            // empty: connect through `socket`; may list several (HostList)
     int port = 3306;
     QString socket;
     QString database;
@@ -87,6 +89,7 @@ private:
     QString escape(const QString &text) const;
 
     ConnectionSettings m_settings;
+    QList<HostAddress> m_hosts;   // in the order they are tried
     QString m_name;
     Counters m_counters;
     std::function<void()> m_succeeded;
