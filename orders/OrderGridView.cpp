@@ -6,14 +6,14 @@
 #include "data/TDataModule.h"
 #include "platform/ErrorSink.h"
 #include "ui/Colors.h"
+#include "ui/CornerButton.h"
+#include "ui/GridCursor.h"
 #include "ui/Fonts.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -118,7 +118,7 @@ void OrderGridFooter::paintEvent(QPaintEvent *)
 }
 
 OrderGridView::OrderGridView(AppContext &ctx, QWidget *page)
-    : QTableView(page), m_ctx(ctx), m_orders(*ctx.data.UniQuery1)
+    : QTableView(page), m_ctx(ctx), m_orders(*ctx.data.UniQuery1), m_cursor(new GridCursor(m_orders, ctx.errors, this))
 {
     setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     setAccessibleName(tr("Orders"));
@@ -131,8 +131,7 @@ OrderGridView::OrderGridView(AppContext &ctx, QWidget *page)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setCornerButtonEnabled(false);
-    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
-        corner->setAccessibleName(tr("Orders"));
+    nameCornerButtons(*this, tr("Orders"));
 
     QPalette pal = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive})
@@ -159,10 +158,6 @@ OrderGridView::OrderGridView(AppContext &ctx, QWidget *page)
                               .arg(shadow.blue()));
 
     m_pictures = new ImageList(this);
-    // While the dataset drops a row the view moves its current index by itself; the dataset
-    // places its own cursor afterwards, so nothing may be posted from here meanwhile. Connected
-    // before the grid's model exists, so it runs before the view hears of the removal.
-    connect(&m_orders, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_following = true; });
     m_model = new OrderGridModel(m_orders, *ctx.data.UniQuery20, font(), this);
     setModel(m_model);
     setItemDelegate(new OrderGridDelegate(*m_model, *m_pictures, this));
@@ -174,45 +169,22 @@ OrderGridView::OrderGridView(AppContext &ctx, QWidget *page)
     layout->addWidget(this);
     layout->addWidget(m_footer);
 
-    connect(&m_orders, &Dataset::currentRowChanged, this, &OrderGridView::followDataset);
-    connect(&m_orders, &QAbstractItemModel::rowsRemoved, this, [this] { m_following = false; });
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
-        if (m_following || !current.isValid() || current.row() == m_orders.currentRow())
-            return;
-        // A change of row that did not come through the mouse or the keys (accessibility).
-        if (!moveDatasetTo(current.row()))
-            QTimer::singleShot(0, this, [this] { followDataset(m_orders.currentRow()); });
-    });
+    m_cursor->attach(this);
     connect(this, &QAbstractItemView::doubleClicked, this, &OrderGridView::openRow);
-    followDataset(m_orders.currentRow());
 }
 
 bool OrderGridView::moveDatasetTo(int row)
 {
     // Leaving a changed row posts it; when that fails the focus stays where it was.
-    return guarded(m_ctx.errors, this, [this, row] { m_orders.setCurrentRow(row); });
-}
-
-void OrderGridView::followDataset(int row)
-{
-    m_following = true;
-    if (row < 0 || row >= m_model->rowCount()) {
-        selectionModel()->clearSelection();
-        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    } else {
-        const QModelIndex at = m_model->index(row, qMax(0, currentIndex().column()));
-        selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(at);
-    }
-    m_following = false;
+    return m_cursor->moveTo(row);
 }
 
 void OrderGridView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && index.row() != m_orders.currentRow()) {
-        if (!moveDatasetTo(index.row()) || m_orders.currentRow() != index.row()) {
-            followDataset(m_orders.currentRow());
+        if (!moveDatasetTo(index.row())) {
+            m_cursor->follow();
             event->accept();
             return;
         }
@@ -224,7 +196,7 @@ QModelIndex OrderGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardMod
 {
     const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
     if (next.isValid() && next.row() != m_orders.currentRow()) {
-        if (!moveDatasetTo(next.row()) || m_orders.currentRow() != next.row())
+        if (!moveDatasetTo(next.row()))
             return m_model->index(m_orders.currentRow(), qMax(0, currentIndex().column()));
     }
     return next;
@@ -257,7 +229,7 @@ void OrderGridView::openRow(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    if (index.row() != m_orders.currentRow() && (!moveDatasetTo(index.row()) || m_orders.currentRow() != index.row()))
+    if (index.row() != m_orders.currentRow() && !moveDatasetTo(index.row()))
         return;
     m_ctx.login.oid = m_orders.text(QStringLiteral("order_id"));
     Q_EMIT openOrderRequested();

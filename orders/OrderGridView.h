@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class Dataset;
+class GridCursor;
 struct AppContext;
 
 // Paints the cells of the order list: the row's colour (or the selection colour), the text in
@@ -69,15 +70,15 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
+    // Moves the dataset to a row the user chose; false when it stays on its own row.
     bool moveDatasetTo(int row);
-    void followDataset(int row);
     void fitColumns();
     void openRow(const QModelIndex &index);
 
     AppContext &m_ctx;
     Dataset &m_orders;
+    GridCursor *m_cursor;
     ImageList *m_pictures;
     OrderGridModel *m_model;
     OrderGridFooter *m_footer;
-    bool m_following = false;
 };

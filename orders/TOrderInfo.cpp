@@ -4,28 +4,25 @@
 #include "data/Dataset.h"
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
-#include "orders/OrderCommands.h"
-#include "orders/OrderMailing.h"
-#include "orders/Pricing.h"
+#include "orders/OrderEditorController.h"
 #include "orders/TOrderInfoBoxes.h"
 #include "orders/TOrderInfoRules.h"
 #include "orders/TOrderInfoServices.h"
-#include "ui/BackgroundDrag.h"
 #include "platform/Config.h"
 #include "platform/Desktop.h"
-#include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
+#include "platform/VelmorError.h"
+#include "ui/BackgroundDrag.h"
+#include "ui/CornerButton.h"
+#include "ui/DatasetMapper.h"
 #include "ui/FlatButton.h"
 #include "ui/Fonts.h"
 #include "ui/PictureButton.h"
-#include "platform/VelmorError.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,11 +71,10 @@ QLabel *heading(const QString &text, QWidget *parent, int left, int top, int wid
 TOrderInfo::TOrderInfo(AppContext &ctx, OrderCommands &commands, QWidget *mainWindow)
     : QWidget(mainWindow, Qt::Window | Qt::FramelessWindowHint),
       m_ctx(ctx),
-      m_commands(commands),
-      m_noMailing(std::make_unique<NoOrderMailing>()),
+      m_controller(new OrderEditorController(ctx.data, ctx.login, ctx.dialogs, commands, this)),
+      m_mapper(new DatasetMapper(*ctx.data.UniQuery1, ctx.errors, DatasetMapper::Submit::OnCommit, this)),
       m_statusColour(Qt::white)
 {
-    m_mailing = m_noMailing.get();
     setObjectName(QStringLiteral("TOrderInfo"));
     new BackgroundDrag(this);
     setWindowTitle(tr("ORDER INFO"));
@@ -92,35 +88,32 @@ TOrderInfo::TOrderInfo(AppContext &ctx, OrderCommands &commands, QWidget *mainWi
 
     buildHeader();
 
-    m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("Panel"));
-    m_panel->setGeometry(kPanel);
-    m_panel->setAutoFillBackground(true);
-    m_panel->setPalette(desktopPalette());
-    buildGroups(m_panel);
-    buildServices(m_panel);
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel"));
+    panel->setGeometry(kPanel);
+    panel->setAutoFillBackground(true);
+    panel->setPalette(desktopPalette());
+    buildGroups(panel);
+    buildServices(panel);
 
-    Dataset &list = orders();
-    connect(&list, &Dataset::currentRowChanged, this, &TOrderInfo::rowMoved);
-    connect(&list, &QAbstractItemModel::modelReset, this, &TOrderInfo::rowMoved);
-    connect(&list, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &from, const QModelIndex &to) { rowDataChanged(from.row(), to.row()); });
+    m_controller->setCommitBoxes([this] { m_mapper->commitAll(); });
+    connect(m_controller, &OrderEditorController::hideRequested, this, &QWidget::hide);
+    connect(m_controller, &OrderEditorController::servicesFocusRequested, this,
+            [this] { m_services->view()->setFocus(Qt::OtherFocusReason); });
+    connect(m_controller, &OrderEditorController::saveActionEnded, this, &TOrderInfo::saveActionEnded);
+
     Dataset &rooms = *m_ctx.data.UniQuery20;
     connect(&rooms, &QAbstractItemModel::modelReset, this, &TOrderInfo::reloadRoomList);
     connect(&rooms, &QAbstractItemModel::rowsInserted, this, &TOrderInfo::reloadRoomList);
     connect(&rooms, &QAbstractItemModel::rowsRemoved, this, &TOrderInfo::reloadRoomList);
     connect(&rooms, &QAbstractItemModel::dataChanged, this, &TOrderInfo::reloadRoomList);
-    // Changing the choices of a list may change what an editable box shows.
-    connect(&m_ctx.referrals, &QAbstractItemModel::modelReset, this, [this] { loadBoxes(false); });
     connect(qApp, &QApplication::focusChanged, this, &TOrderInfo::focusMoved);
 
-    // The corner buttons of the lists select every row.
-    for (QAbstractButton *b : findChildren<QAbstractButton *>())
-        if (b->inherits("QTableCornerButton"))
-            b->setAccessibleName(tr("Select all"));
+    // The corner buttons of the lists (the room list, the extras, the calendars) select every row.
+    nameCornerButtons(*this, tr("Select all"));
 
     reloadRoomList();
-    rowMoved();
+    m_mapper->load(true);
     hide();
 }
 
@@ -134,12 +127,7 @@ TOrderInfo::~TOrderInfo()
 
 void TOrderInfo::setMailing(OrderMailing *mailing)
 {
-    m_mailing = mailing ? mailing : m_noMailing.get();
-}
-
-Dataset &TOrderInfo::orders() const
-{
-    return *m_ctx.data.UniQuery1;
+    m_controller->setMailing(mailing);
 }
 
 void TOrderInfo::buildHeader()
@@ -153,44 +141,25 @@ void TOrderInfo::buildHeader()
     titlePal.setColor(QPalette::WindowText, Qt::white);
     title->setPalette(titlePal);
 
-    struct Picture { const char *name; const char *hint; const char *file; QRect place; };
-    const Picture pictures[] = {{"HelpPicture", "Need help?", "editor-help", QRect(1046, 10, 100, 24)},
-                                {"MinimisePicture", "Minimise", "editor-minimise", QRect(1160, 7, 30, 30)},
-                                {"ClosePicture", "Close", "editor-close", QRect(1196, 7, 30, 30)}};
-    QList<PictureButton *> buttons;
-    for (const Picture &p : pictures) {
-        auto *b = new PictureButton(tr(p.hint), this);
-        b->setObjectName(QLatin1String(p.name));
-        b->setGeometry(p.place);
-        b->setPicture(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(p.file)), p.place.size());
-        buttons << b;
-    }
-    connect(buttons[0], &PictureButton::clicked, this, &TOrderInfo::openHelp);
-    connect(buttons[1], &PictureButton::clicked, this, &QWidget::hide);
-    connect(buttons[2], &PictureButton::clicked, this, &TOrderInfo::closeAction);
+    auto picture = [this](const char *name, const char *hint, const char *file, const QRect &place) {
+        auto *b = new PictureButton(tr(hint), this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(place);
+        b->setPicture(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(file)), place.size());
+        return b;
+    };
+    auto *help = picture("HelpPicture", QT_TR_NOOP("Need help?"), "editor-help", QRect(1046, 10, 100, 24));
+    auto *minimise = picture("MinimisePicture", QT_TR_NOOP("Minimise"), "editor-minimise", QRect(1160, 7, 30, 30));
+    m_closePicture = picture("ClosePicture", QT_TR_NOOP("Close"), "editor-close", QRect(1196, 7, 30, 30));
+    connect(help, &PictureButton::clicked, this, &TOrderInfo::openHelp);
+    connect(minimise, &PictureButton::clicked, this, &QWidget::hide);
+    connect(m_closePicture, &PictureButton::clicked, this, &TOrderInfo::closeAction);
 }
 
-TOrderInfo::Binding *TOrderInfo::bind(QWidget *box, const QString &field, Kind kind, const QColor &idle)
+void TOrderInfo::setLook(QWidget *box, const QColor &idle)
 {
-    auto b = std::make_unique<Binding>();
-    b->box = box;
-    b->field = field;
-    b->kind = kind;
-    b->idle = idle;
-    b->idleText = QApplication::palette().color(QPalette::Text);
-    m_bindings.push_back(std::move(b));
-    Binding *made = m_bindings.back().get();
-    paintBox(*made, false);
-    return made;
-}
-
-TOrderInfo::Binding *TOrderInfo::bindingOf(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w && w != this; w = w->parentWidget())
-        for (const auto &b : m_bindings)
-            if (b->box == w)
-                return b.get();
-    return nullptr;
+    m_looks.insert(box, {idle, QApplication::palette().color(QPalette::Text)});
+    paintBox(box, false);
 }
 
 void TOrderInfo::buildGroups(QWidget *panel)
@@ -199,53 +168,45 @@ void TOrderInfo::buildGroups(QWidget *panel)
     const QColor peach = Colors::peach;
 
     // A label to the left of its box, the label the box's buddy.
-    auto place = [panel](const QString &caption, QWidget *box, int left, int labelWidth, int boxWidth, int top) {
+    auto place = [panel](const QString &caption, QWidget *box, QWidget *editor, int left, int labelWidth, int boxWidth,
+                         int top) {
         auto *l = new QLabel(caption, panel);
         l->setGeometry(left, top, labelWidth, kBoxHeight);
         l->setBuddy(box);
         box->setParent(panel);
         box->setGeometry(left + labelWidth, top, boxWidth, kBoxHeight);
         box->setAccessibleName(caption);
-        if (auto *date = qobject_cast<DateBox *>(box))
-            date->lineEdit()->setAccessibleName(caption);
-        else if (auto *list = qobject_cast<QComboBox *>(box); list && list->lineEdit())
-            list->lineEdit()->setAccessibleName(caption);
+        if (editor)
+            editor->setAccessibleName(caption);
     };
     auto line = [this](const char *name, const QString &field, const QColor &idle, bool centred = false) {
         auto *e = new QLineEdit;
         e->setObjectName(QLatin1String(name));
         if (centred)
             e->setAlignment(Qt::AlignCenter);
-        bind(e, field, Kind::Line, idle);
-        connect(e, &QLineEdit::textEdited, this, [this, e] { userEdited(e); });
-        connect(e, &QLineEdit::editingFinished, this, [this, e] { commitGuarded(e); });
+        m_mapper->addLineEdit(e, field);
+        setLook(e, idle);
         return e;
     };
-    auto editableList = [this](const char *name, const QString &field, const QColor &idle) {
+    auto editableList = [](const char *name) {
         auto *c = new QComboBox;
         c->setObjectName(QLatin1String(name));
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->view()->setPalette(desktopPalette());
-        bind(c, field, Kind::Combo, idle);
-        connect(c->lineEdit(), &QLineEdit::textEdited, this, [this, c] { userEdited(c); });
-        connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { commitGuarded(c); });
-        connect(c, &QComboBox::activated, this, [this, c] {
-            userEdited(c);
-            commitGuarded(c);
-        });
         return c;
     };
     auto dateBox = [this](const char *name, const QString &field) {
         auto *d = new DateBox;
         d->setObjectName(QLatin1String(name));
         d->calendar()->setPalette(desktopPalette());
-        bind(d, field, Kind::Date, Colors::peach);
-        connect(d, &DateBox::textEdited, this, [this, d] { userEdited(d); });
-        connect(d, &DateBox::editingFinished, this, [this, d] { commitGuarded(d); });
-        connect(d, &DateBox::picked, this, [this, d] {
-            userEdited(d);
-            commitGuarded(d);
+        m_mapper->addControl(d, field, {[d] { return d->text(); }, [d](const QString &text) { d->setText(text); }});
+        setLook(d, Colors::peach);
+        connect(d, &DateBox::textEdited, m_mapper, [this, d] { m_mapper->userEdited(d); });
+        connect(d, &DateBox::editingFinished, m_mapper, [this, d] { m_mapper->editingFinished(d); });
+        connect(d, &DateBox::picked, m_mapper, [this, d] {
+            m_mapper->userEdited(d);
+            m_mapper->editingFinished(d);
         });
         return d;
     };
@@ -254,33 +215,32 @@ void TOrderInfo::buildGroups(QWidget *panel)
     heading(tr("Order"), panel, 12, kHeadingTop, 230);
     auto *orderId = line("OrderIdBox", QStringLiteral("order_id"), white);
     orderId->setReadOnly(true);
-    place(tr("Order ID:"), orderId, 12, 84, 150, rowTop(0));
+    place(tr("Order ID:"), orderId, nullptr, 12, 84, 150, rowTop(0));
     m_referralId = line("ReferralIdBox", QStringLiteral("referral_order_id"), peach);
-    place(tr("Referral ID:"), m_referralId, 12, 84, 150, rowTop(1));
-    auto *referral = editableList("ReferralBox", QStringLiteral("referral"), peach);
+    place(tr("Referral ID:"), m_referralId, nullptr, 12, 84, 150, rowTop(1));
+    QComboBox *referral = editableList("ReferralBox");
     referral->setModel(&m_ctx.referrals);
-    place(tr("Referral:"), referral, 12, 84, 150, rowTop(2));
-    place(tr("Staff:"), line("StaffBox", QStringLiteral("staff"), white), 12, 84, 150, rowTop(3));
+    m_mapper->addComboBox(referral, QStringLiteral("referral"));
+    setLook(referral, peach);
+    place(tr("Referral:"), referral, referral->lineEdit(), 12, 84, 150, rowTop(2));
+    place(tr("Staff:"), line("StaffBox", QStringLiteral("staff"), white), nullptr, 12, 84, 150, rowTop(3));
     auto *ranking = new QComboBox;
     ranking->setObjectName(QStringLiteral("RankingBox"));
     for (int i = 1; i <= 10; ++i)
         ranking->addItem(QString::number(i));
     ranking->setMaxVisibleItems(10);
     ranking->view()->setPalette(desktopPalette());
-    bind(ranking, QStringLiteral("rating"), Kind::Ranking, white);
-    connect(ranking, &QComboBox::activated, this, [this, ranking] {
-        userEdited(ranking);
-        commitGuarded(ranking);
-    });
-    place(tr("Ranking:"), ranking, 12, 84, 150, rowTop(4));
+    m_mapper->addComboBox(ranking, QStringLiteral("rating"));
+    setLook(ranking, white);
+    place(tr("Ranking:"), ranking, nullptr, 12, 84, 150, rowTop(4));
 
     // "Customer details"
     heading(tr("Customer details"), panel, 262, kHeadingTop, 300);
-    place(tr("Name:"), line("NameBox", QStringLiteral("name"), peach), 262, 64, 240, rowTop(0));
-    place(tr("Address:"), line("AddressBox", QStringLiteral("address"), peach), 262, 64, 240, rowTop(1));
-    place(tr("Phone:"), line("PhoneBox", QStringLiteral("phone"), peach), 262, 64, 240, rowTop(2));
+    place(tr("Name:"), line("NameBox", QStringLiteral("name"), peach), nullptr, 262, 64, 240, rowTop(0));
+    place(tr("Address:"), line("AddressBox", QStringLiteral("address"), peach), nullptr, 262, 64, 240, rowTop(1));
+    place(tr("Phone:"), line("PhoneBox", QStringLiteral("phone"), peach), nullptr, 262, 64, 240, rowTop(2));
     m_email = line("EmailBox", QStringLiteral("email"), peach);
-    place(tr("Email:"), m_email, 262, 64, 208, rowTop(3));
+    place(tr("Email:"), m_email, nullptr, 262, 64, 208, rowTop(3));
     auto *sendMail = new PictureButton(tr("Send mail"), panel);
     sendMail->setObjectName(QStringLiteral("SendMail"));
     sendMail->setGeometry(262 + 64 + 212, rowTop(3), 28, kBoxHeight);
@@ -296,10 +256,11 @@ void TOrderInfo::buildGroups(QWidget *panel)
     QPalette framePal = statusFrame->palette();
     framePal.setColor(QPalette::WindowText, QColor(64, 64, 64));
     statusFrame->setPalette(framePal);
-    m_status = editableList("StatusBox", QStringLiteral("status"), white);
-    m_status->addItems({QStringLiteral("New"), QStringLiteral("Approved"), QStringLiteral("Complete"),
-                        QStringLiteral("Canceled"), QStringLiteral("No_show")});
+    m_status = editableList("StatusBox");
+    m_status->addItems(OrderEditorRules::statusChoices());
     m_status->setFrame(false);
+    m_mapper->addComboBox(m_status, QStringLiteral("status"));
+    setLook(m_status, white);
     auto *statusLabel = new QLabel(tr("Status:"), panel);
     statusLabel->setGeometry(262, rowTop(4), 64, kBoxHeight);
     statusLabel->setBuddy(m_status);
@@ -311,11 +272,11 @@ void TOrderInfo::buildGroups(QWidget *panel)
     // "Dates", then "Room"
     heading(tr("Dates"), panel, 582, kHeadingTop, 220);
     m_checkin = dateBox("CheckInBox", QStringLiteral("checkin"));
-    place(tr("Check IN:"), m_checkin, 582, 82, 140, rowTop(0));
+    place(tr("Check IN:"), m_checkin, m_checkin->lineEdit(), 582, 82, 140, rowTop(0));
     m_checkout = dateBox("CheckOutBox", QStringLiteral("checkout"));
-    place(tr("Check OUT:"), m_checkout, 582, 82, 140, rowTop(1));
+    place(tr("Check OUT:"), m_checkout, m_checkout->lineEdit(), 582, 82, 140, rowTop(1));
     connect(m_checkin, &DateBox::calendarClosed, this,
-            [this] { guarded(m_ctx.errors, m_checkin, [this] { checkinCalendarClosed(); }); });
+            [this] { guarded(m_ctx.errors, m_checkin, [this] { m_controller->checkinCalendarClosed(); }); });
     heading(tr("Room"), panel, 582, rowTop(2) + 2, 220);
     m_room = new ListBox;
     m_room->setObjectName(QStringLiteral("TypeBox"));
@@ -332,30 +293,26 @@ void TOrderInfo::buildGroups(QWidget *panel)
     m_room->setModel(roomHeadings);
     m_room->setView(roomView);
     roomView->setPalette(desktopPalette());
-    bind(m_room, QStringLiteral("room_id"), Kind::Room, peach);
-    connect(m_room, &QComboBox::activated, this, [this] {
-        userEdited(m_room);
-        commitGuarded(m_room);
-    });
-    connect(m_room, &ListBox::closedUp, this, [this] { guarded(m_ctx.errors, m_room, [this] { roomChosen(); }); });
-    place(tr("Type:"), m_room, 582, 82, 140, rowTop(3));
+    m_mapper->addLookup(m_room, QStringLiteral("room_id"), *m_ctx.data.UniQuery20, QStringLiteral("room_id"));
+    setLook(m_room, peach);
+    connect(m_room, &ListBox::closedUp, this,
+            [this] { guarded(m_ctx.errors, m_room, [this] { m_controller->roomChosen(); }); });
+    place(tr("Type:"), m_room, nullptr, 582, 82, 140, rowTop(3));
 
     // "Price"
     heading(tr("Price"), panel, 820, kHeadingTop, 160);
-    place(tr("Price:"), line("PriceBox", QStringLiteral("price"), peach, true), 820, 60, 100, rowTop(0));
-    place(tr("Nights:"), line("NightsBox", QStringLiteral("nights"), peach, true), 820, 60, 100, rowTop(1));
-    m_total = line("TotalBox", QStringLiteral("total"), peach, true);
-    place(tr("Total:"), m_total, 820, 60, 100, rowTop(2));
-    m_payed = line("PayedBox", QStringLiteral("prepay"), peach, true);
-    place(tr("Payed:"), m_payed, 820, 60, 100, rowTop(3));
+    place(tr("Price:"), line("PriceBox", QStringLiteral("price"), peach, true), nullptr, 820, 60, 100, rowTop(0));
+    place(tr("Nights:"), line("NightsBox", QStringLiteral("nights"), peach, true), nullptr, 820, 60, 100, rowTop(1));
+    place(tr("Total:"), line("TotalBox", QStringLiteral("total"), peach, true), nullptr, 820, 60, 100, rowTop(2));
+    place(tr("Payed:"), line("PayedBox", QStringLiteral("prepay"), peach, true), nullptr, 820, 60, 100, rowTop(3));
 
     // "Credit card details"
     heading(tr("Credit card details"), panel, 996, kHeadingTop, 215);
-    place(tr("Code:"), line("CodeBox", QStringLiteral("cc"), white), 996, 58, 154, rowTop(0));
-    place(tr("Holder:"), line("HolderBox", QStringLiteral("ch"), white), 996, 58, 154, rowTop(1));
-    place(tr("Date:"), line("CardDateBox", QStringLiteral("cd"), white), 996, 58, 154, rowTop(2));
+    place(tr("Code:"), line("CodeBox", QStringLiteral("cc"), white), nullptr, 996, 58, 154, rowTop(0));
+    place(tr("Holder:"), line("HolderBox", QStringLiteral("ch"), white), nullptr, 996, 58, 154, rowTop(1));
+    place(tr("Date:"), line("CardDateBox", QStringLiteral("cd"), white), nullptr, 996, 58, 154, rowTop(2));
     // Shows and edits the card's check code, which the booking import fills.
-    place(tr("cvv2:"), line("Cvv2Box", QStringLiteral("cv"), white), 996, 58, 154, rowTop(3));
+    place(tr("cvv2:"), line("Cvv2Box", QStringLiteral("cv"), white), nullptr, 996, 58, 154, rowTop(3));
 }
 
 void TOrderInfo::buildServices(QWidget *panel)
@@ -368,12 +325,12 @@ void TOrderInfo::buildServices(QWidget *panel)
     m_services->setGeometry(12, top + 24, 590, kPanel.height() - top - 24 - 8);
     servicesLabel->setBuddy(m_services->view());
     connect(m_services->delegate(), &ServiceDelegate::serviceChosen, this,
-            [this] { guarded(m_ctx.errors, m_services->view(), [this] { serviceChosen(); }); });
+            [this] { guarded(m_ctx.errors, m_services->view(), [this] { m_controller->serviceChosen(); }); });
 
-    struct Button { const char *name; const char *hint; const char *picture; void (TOrderInfo::*action)(); };
-    const Button buttons[] = {{"AddService", "Add service", "service-add", &TOrderInfo::addService},
-                              {"RemoveService", "Remove service", "service-remove", &TOrderInfo::removeService},
-                              {"SaveService", "Save", "service-save", &TOrderInfo::saveService}};
+    struct Button { const char *name; const char *hint; const char *picture; void (OrderEditorController::*action)(); };
+    const Button buttons[] = {{"AddService", "Add service", "service-add", &OrderEditorController::addService},
+                              {"RemoveService", "Remove service", "service-remove", &OrderEditorController::removeService},
+                              {"SaveService", "Save", "service-save", &OrderEditorController::saveService}};
     const int bottom = m_services->geometry().bottom() + 1;
     int y = bottom - 3 * 64 - 2 * 4;
     for (const Button &b : buttons) {
@@ -385,7 +342,7 @@ void TOrderInfo::buildServices(QWidget *panel)
         button->setToolTip(tr(b.hint));
         button->setAccessibleName(tr(b.hint));
         const auto action = b.action;
-        connectGuarded(m_ctx.errors, button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+        connectGuarded(m_ctx.errors, button, &QPushButton::clicked, this, [this, action] { (m_controller->*action)(); });
         y += 64 + 4;
     }
 
@@ -397,181 +354,27 @@ void TOrderInfo::buildServices(QWidget *panel)
     comments->setGeometry(690, top + 24, 380, m_services->height());
     comments->setAccessibleName(tr("Comments:"));
     commentsLabel->setBuddy(comments);
-    bind(comments, QStringLiteral("comment"), Kind::Memo, QApplication::palette().color(QPalette::Base));
-    connect(comments, &QPlainTextEdit::textChanged, this, [this, comments] {
-        if (!m_loading)
-            userEdited(comments);
-    });
+    m_mapper->addTextEdit(comments, QStringLiteral("comment"));
+    setLook(comments, QApplication::palette().color(QPalette::Base));
 
-    auto *save = new FlatButton(tr("SAVE"), panel);
-    save->setObjectName(QStringLiteral("SaveTile"));
-    save->setFont(openSans(19, true));
-    save->setIdleColor(Colors::orange);
-    save->setHotColor(Colors::darkTeal);
-    save->setGeometry(kPanel.width() - 10 - 127, kPanel.height() - 8 - 127, 127, 127);
-    connect(save, &QPushButton::clicked, this, &TOrderInfo::saveAction);
-}
-
-// ---- boxes and the row -------------------------------------------------------------------
-
-void TOrderInfo::userEdited(QWidget *box)
-{
-    if (m_loading)
-        return;
-    if (Binding *b = bindingOf(box))
-        b->modified = true;
-}
-
-void TOrderInfo::load(Binding &b)
-{
-    const Dataset &list = orders();
-    const QString text = list.text(b.field);
-    const bool wasLoading = m_loading;
-    m_loading = true;
-    switch (b.kind) {
-    case Kind::Line:
-        static_cast<QLineEdit *>(b.box)->setText(text);
-        static_cast<QLineEdit *>(b.box)->setCursorPosition(0);
-        break;
-    case Kind::Combo: {
-        auto *c = static_cast<QComboBox *>(b.box);
-        c->setCurrentIndex(c->findText(text, Qt::MatchExactly));
-        c->setEditText(text);
-        break;
-    }
-    case Kind::Ranking: {
-        auto *c = static_cast<QComboBox *>(b.box);
-        c->setCurrentIndex(c->findText(text, Qt::MatchExactly));
-        break;
-    }
-    case Kind::Room: {
-        const Dataset &rooms = *m_ctx.data.UniQuery20;
-        const QVariant id = list.value(b.field);
-        m_room->setCurrentIndex(id.isNull() || !rooms.isOpen() ? -1 : rooms.findRow(QStringLiteral("room_id"), id));
-        break;
-    }
-    case Kind::Date:
-        static_cast<DateBox *>(b.box)->setText(text);
-        break;
-    case Kind::Memo:
-        static_cast<QPlainTextEdit *>(b.box)->setPlainText(text);
-        break;
-    }
-    m_loading = wasLoading;
-    b.modified = false;
-}
-
-void TOrderInfo::loadBoxes(bool all)
-{
-    for (const auto &b : m_bindings)
-        if (all || !b->modified)
-            load(*b);
-}
-
-QString TOrderInfo::textOf(const Binding &b) const
-{
-    switch (b.kind) {
-    case Kind::Line:
-        return static_cast<QLineEdit *>(b.box)->text();
-    case Kind::Combo:
-    case Kind::Ranking:
-    case Kind::Room:
-        return static_cast<QComboBox *>(b.box)->currentText();
-    case Kind::Date:
-        return static_cast<DateBox *>(b.box)->text();
-    case Kind::Memo:
-        return static_cast<QPlainTextEdit *>(b.box)->toPlainText();
-    }
-    return {};
+    m_saveTile = new FlatButton(tr("SAVE"), panel);
+    m_saveTile->setObjectName(QStringLiteral("SaveTile"));
+    m_saveTile->setFont(openSans(19, true));
+    m_saveTile->setIdleColor(Colors::orange);
+    m_saveTile->setHotColor(Colors::darkTeal);
+    m_saveTile->setGeometry(kPanel.width() - 10 - 127, kPanel.height() - 8 - 127, 127, 127);
+    connect(m_saveTile, &QPushButton::clicked, this, &TOrderInfo::saveAction);
 }
 
 QString TOrderInfo::boxText(const QString &objectName) const
 {
-    for (const auto &b : m_bindings)
-        if (b->box->objectName() == objectName)
-            return textOf(*b);
+    for (const QWidget *box : m_mapper->controls())
+        if (box->objectName() == objectName)
+            return m_mapper->textOf(box);
     return {};
 }
 
-QVariant TOrderInfo::chosenRoomId() const
-{
-    const int row = m_room->currentIndex();
-    return row < 0 ? QVariant() : m_ctx.data.UniQuery20->value(row, QStringLiteral("room_id"));
-}
-
-void TOrderInfo::commit(Binding &b)
-{
-    if (!b.modified)
-        return;
-    Dataset &list = orders();
-    try {
-        if (b.kind == Kind::Room) {
-            const QVariant id = chosenRoomId();
-            const QVariant now = list.value(b.field);
-            if (id.isNull() != now.isNull() || (!id.isNull() && id.toString() != now.toString()))
-                list.setValue(b.field, id);
-        } else {
-            const QString text = textOf(b);
-            if (text != list.text(b.field))
-                list.setText(b.field, text);
-        }
-        b.modified = false;
-    } catch (...) {
-        load(b);   // the box shows the row's value again
-        throw;
-    }
-}
-
-void TOrderInfo::commitAll()
-{
-    ++m_committing;
-    try {
-        for (const auto &b : m_bindings)
-            commit(*b);
-    } catch (...) {
-        --m_committing;
-        loadBoxes(false);
-        throw;
-    }
-    --m_committing;
-    loadBoxes(false);
-}
-
-void TOrderInfo::commitGuarded(QWidget *box)
-{
-    if (m_loading)
-        return;
-    if (Binding *b = bindingOf(box))
-        guarded(m_ctx.errors, box, [this, b] {
-            ++m_committing;
-            try {
-                commit(*b);
-            } catch (...) {
-                --m_committing;
-                throw;
-            }
-            --m_committing;
-            loadBoxes(false);
-        });
-}
-
-void TOrderInfo::rowDataChanged(int firstRow, int lastRow)
-{
-    if (m_committing)
-        return;
-    const int row = orders().currentRow();
-    if (row >= firstRow && row <= lastRow)
-        loadBoxes(false);
-}
-
-void TOrderInfo::rowMoved()
-{
-    // A box written while the row is appended (the list was empty) keeps the other boxes' edits.
-    if (m_committing)
-        return;
-    loadBoxes(true);
-}
-
+// The room list shows the rooms' titles only.
 void TOrderInfo::reloadRoomList()
 {
     const Dataset &rooms = *m_ctx.data.UniQuery20;
@@ -580,23 +383,24 @@ void TOrderInfo::reloadRoomList()
     if (auto *view = qobject_cast<QTableView *>(m_room->view()))
         for (int c = 0; c < rooms.columnCount(); ++c)
             view->setColumnHidden(c, c != title);
-    for (const auto &b : m_bindings)
-        if (b->kind == Kind::Room && !b->modified)
-            load(*b);
 }
 
 // ---- focus look ---------------------------------------------------------------------------
 
-void TOrderInfo::paintBox(Binding &b, bool focused)
+void TOrderInfo::paintBox(QWidget *box, bool focused)
 {
-    const bool status = b.box == m_status;
-    QColor background = status ? m_statusColour : b.idle;
-    QColor text = status && m_statusColour != Qt::white ? QColor(Qt::white) : b.idleText;
+    const auto look = m_looks.constFind(box);
+    if (look == m_looks.constEnd())
+        return;
+    const bool status = box == m_status;
+    QColor background = status ? m_statusColour : look->idle;
+    QColor text = status && m_statusColour != Qt::white ? QColor(Qt::white) : look->idleText;
     if (focused) {
         background = Colors::orange;
         text = Qt::white;
     }
-    QWidget *target = b.kind == Kind::Date ? static_cast<DateBox *>(b.box)->lineEdit() : b.box;
+    auto *date = qobject_cast<DateBox *>(box);
+    QWidget *target = date ? date->lineEdit() : box;
     QPalette pal = target->palette();
     for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button})
         pal.setColor(role, background);
@@ -607,25 +411,22 @@ void TOrderInfo::paintBox(Binding &b, bool focused)
 
 void TOrderInfo::focusMoved(QWidget *old, QWidget *now)
 {
-    Binding *left = bindingOf(old);
-    Binding *entered = bindingOf(now);
-    if (left && left != entered) {
-        paintBox(*left, false);
-        if (left->kind == Kind::Memo)
-            commitGuarded(left->box);
-    }
+    // Only the editor's own boxes: the mapper knows nothing of other windows' widgets.
+    QWidget *left = old && isAncestorOf(old) ? m_mapper->controlOf(old) : nullptr;
+    QWidget *entered = now && isAncestorOf(now) ? m_mapper->controlOf(now) : nullptr;
+    if (left && left != entered)
+        paintBox(left, false);
     if (entered)
-        paintBox(*entered, true);
+        paintBox(entered, true);
 }
 
 void TOrderInfo::colourStatusBox()
 {
-    m_statusColour = m_status->currentText() == QLatin1String("Canceled") ? Colors::darkRed : QColor(Qt::white);
-    if (Binding *b = bindingOf(m_status))
-        paintBox(*b, m_status->hasFocus() || m_status->lineEdit()->hasFocus());
+    m_statusColour = OrderEditorRules::showsCancelled(m_status->currentText()) ? Colors::darkRed : QColor(Qt::white);
+    paintBox(m_status, m_status->hasFocus() || m_status->lineEdit()->hasFocus());
 }
 
-// ---- showing and moving -------------------------------------------------------------------
+// ---- showing ------------------------------------------------------------------------------
 
 void TOrderInfo::showEditor()
 {
@@ -651,7 +452,7 @@ void TOrderInfo::showEvent(QShowEvent *event)
 void TOrderInfo::reloadServices()
 {
     Dataset &services = *m_ctx.data.UniQuery5;
-    const Dataset &list = orders();
+    const Dataset &list = *m_ctx.data.UniQuery1;
     const bool newOrder = list.isOpen() && list.currentRow() >= 0 && list.isNull(QStringLiteral("order_id"));
     try {
         if (newOrder) {
@@ -668,145 +469,14 @@ void TOrderInfo::reloadServices()
 
 // ---- actions ------------------------------------------------------------------------------
 
-void TOrderInfo::checkinCalendarClosed()
-{
-    commitAll();
-    if (const auto checkout = Pricing::defaultCheckout(m_checkin->date(), m_checkout->date());
-        checkout && m_checkout->text().isEmpty()) {
-        orders().setValue(QStringLiteral("checkout"), *checkout);
-        commitAll();
-    }
-}
-
-void TOrderInfo::roomChosen()
-{
-    commitAll();
-    const QVariant room = chosenRoomId();
-    if (room.isNull())
-        return;   // the list closed without a room: nothing to check or price
-    Dataset &list = orders();
-    Database &db = m_ctx.data.db();
-    try {
-        Dataset &conflicts = *m_ctx.data.qTemp2;
-        conflicts.openWith(Pricing::roomConflictStatement(db, m_checkin->date(), m_checkout->date(), m_ctx.login.hid,
-                                                          room, list.value(QStringLiteral("order_id"))));
-        if (conflicts.recordCount() > 0)
-            m_ctx.dialogs.message(tr("This room already booked - please check availability !"), Dialogs::Icon::None);
-
-        if (list.isNull(QStringLiteral("total"))) {
-            Dataset &rooms = *m_ctx.data.qTemp1;
-            rooms.openWith(Pricing::roomStatement(db, room));
-            if (rooms.isEmpty())
-                throw VelmorError(QStringLiteral("Room %1 not found").arg(room.toString()));
-            const Pricing::Quote q =
-                Pricing::quote(rooms.value(0, QStringLiteral("price_day")).toDouble(), m_checkin->date(), m_checkout->date());
-            list.setValue(QStringLiteral("price"), q.price);
-            list.setValue(QStringLiteral("nights"), q.nights ? QVariant(*q.nights) : QVariant());
-            list.setValue(QStringLiteral("total"), q.total);
-        }
-    } catch (const VelmorError &) {
-        m_ctx.dialogs.message(tr("Please select checkin / checkout dates"), Dialogs::Icon::None);
-    }
-}
-
 void TOrderInfo::saveAction()
 {
-    guarded(m_ctx.errors, findChild<QWidget *>(QStringLiteral("SaveTile")), [this] {
-        using namespace OrderEditorRules;
-        commitAll();
-        if (m_room->currentIndex() < 0) {
-            m_ctx.dialogs.message(tr("Please select one of your rooms"), Dialogs::Icon::None);
-            return;
-        }
-        Dataset &list = orders();
-        const auto status = [this] { return m_status->currentText(); };
-        bool reread = false;   // an offer's SAVE re-read the list with the order stored
-        // The re-read list may no longer hold the order this action is about: the boxes then show
-        // another order, and nothing more is offered or changed.
-        bool sameOrder = true;
-
-        if (offersConfirmation(list.text(QStringLiteral("email")), list.text(QStringLiteral("status")), status(),
-                               m_total->text(), m_payed->text(), m_email->text())) {
-            if (m_ctx.dialogs.ask(tr("Do you want to send CONFIRMATION?"), Dialogs::Icon::Question)) {
-                list.edit();
-                if (m_payed->text() != QLatin1String("0"))
-                    list.setText(QStringLiteral("status"), QStringLiteral("Approved"));
-                m_mailing->sendApproval();
-            }
-            reread = m_commands.save();
-            sameOrder = list.currentRow() >= 0 && list.text(QStringLiteral("order_id")) == m_commands.savedOrderId();
-            hide();
-        }
-        if (sameOrder && offersInvoice(status(), m_total->text(), m_payed->text(), m_email->text())) {
-            if (m_ctx.dialogs.ask(tr("Do you want to send INVOICE?"), Dialogs::Icon::Question)) {
-                list.edit();
-                if (m_total->text() == m_payed->text())
-                    list.setText(QStringLiteral("status"), QStringLiteral("Complete"));
-                m_mailing->sendInvoice();
-            }
-            reread = m_commands.save();
-            hide();
-        }
-        if (hidesAfterSave(status()))
-            hide();
-
-        m_ctx.login.lContinue = true;
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-        // Re-reading stores a changed row first; a refused row reaches the error handler here.
-        // After an offer's SAVE stored the order and read the list, reading it again would only
-        // repeat that work.
-        if (!reread || list.isEditing())
-            list.refresh();
-        Q_EMIT saveActionEnded();
-    });
+    guarded(m_ctx.errors, m_saveTile, [this] { m_controller->save(); });
 }
 
 void TOrderInfo::closeAction()
 {
-    guarded(m_ctx.errors, findChild<QWidget *>(QStringLiteral("ClosePicture")), [this] {
-        commitAll();
-        const Dataset &list = orders();
-        if (OrderEditorRules::asksToSaveOnClose(list.state() == Dataset::State::Edit, list.isModified())
-            && m_ctx.dialogs.ask(tr("Do you want to save data?"), Dialogs::Icon::None))
-            m_commands.save();
-        hide();
-    });
-}
-
-void TOrderInfo::addService()
-{
-    commitAll();
-    // An order that cannot be stored has no id to attach the extra to: its error ends this.
-    m_commands.store();
-    // The order just saved, also when the re-read list no longer holds it (its check-in lies
-    // outside the date window) and another order became the current row.
-    if (m_commands.savedOrderId().isEmpty())
-        return;   // no order in the list
-    m_ctx.login.oid = m_commands.savedOrderId();
-    m_ctx.data.UniQuery5->append();
-    m_services->view()->setFocus(Qt::OtherFocusReason);
-}
-
-void TOrderInfo::removeService()
-{
-    m_ctx.data.UniQuery5->remove();
-}
-
-void TOrderInfo::saveService()
-{
-    Dataset &services = *m_ctx.data.UniQuery5;
-    if (services.isEditing())
-        services.post();
-}
-
-void TOrderInfo::serviceChosen()
-{
-    Dataset &services = *m_ctx.data.UniQuery5;
-    Dataset &extra = *m_ctx.data.qTemp1;
-    extra.openWith(m_ctx.data.db().format(QStringLiteral("select * from additional_service where additional_service_id = ?"),
-                                          {services.value(QStringLiteral("service_id"))}));
-    services.setValue(QStringLiteral("price"), extra.value(0, QStringLiteral("price")));
+    guarded(m_ctx.errors, m_closePicture, [this] { m_controller->close(); });
 }
 
 // The address goes into the mail program as the recipient only: characters that would start

@@ -1,31 +1,26 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
-#include <QPointer>
+#include <QHash>
 #include <QWidget>
 
-#include <memory>
-#include <vector>
-
 struct AppContext;
+class DatasetMapper;
 class DateBox;
-class Dataset;
 class FlatButton;
 class ListBox;
 class OrderCommands;
+class OrderEditorController;
 class OrderMailing;
 class PictureButton;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QTableView;
 class ServicesGrid;
 
 // The order editor "ORDER INFO": a borderless window over the main window whose boxes show and
-// change the current row of the order list (UniQuery1), with the extras of the order, the
-// room-conflict check, the daily-price rule and the SAVE tile that offers the mails.
+// change the current row of the order list (UniQuery1), with the extras of the order. What its
+// actions do (SAVE with the mails, close, the room check and price, the extras) is the
+// OrderEditorController's; this window lays the boxes out, binds them to the row and paints them.
 class TOrderInfo : public QWidget
 {
     Q_OBJECT
@@ -35,6 +30,7 @@ public:
 
     // The mailing the SAVE tile runs when the manager agrees to a mail (none: nothing is sent).
     void setMailing(OrderMailing *mailing);
+    OrderEditorController &controller() const { return *m_controller; }
 
     // The text a box shows, by its object name ("TotalBox", "StatusBox", ...).
     QString boxText(const QString &objectName) const;
@@ -56,73 +52,40 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    enum class Kind { Line, Combo, Ranking, Room, Date, Memo };
-    struct Binding
+    struct Look
     {
-        QWidget *box = nullptr;
-        QString field;
-        Kind kind = Kind::Line;
         QColor idle;
         QColor idleText;
-        bool modified = false;
     };
 
     void buildHeader();
     void buildGroups(QWidget *panel);
     void buildServices(QWidget *panel);
-    Binding *bind(QWidget *box, const QString &field, Kind kind, const QColor &idle);
-    Binding *bindingOf(const QWidget *widget);
-    void userEdited(QWidget *box);
-
-    // Boxes <-> row.
-    void load(Binding &b);
-    void loadBoxes(bool all);
-    QString textOf(const Binding &b) const;
-    void commit(Binding &b);       // throws; the box shows the row again when its value is refused
-    void commitAll();              // "write the boxes' values into the row"
-    void commitGuarded(QWidget *box);
-    void rowDataChanged(int firstRow, int lastRow);
-    void rowMoved();
+    void setLook(QWidget *box, const QColor &idle);
     void reloadRoomList();
 
     // Focus look and the status colour.
     void focusMoved(QWidget *old, QWidget *now);
-    void paintBox(Binding &b, bool focused);
+    void paintBox(QWidget *box, bool focused);
     void colourStatusBox();
 
-    // Actions.
-    void checkinCalendarClosed();
-    void roomChosen();
     void reloadServices();
-    void addService();
-    void removeService();
-    void saveService();
-    void serviceChosen();
     void sendMail();
     void openHelp();
 
-    Dataset &orders() const;
-    QVariant chosenRoomId() const;
-
     AppContext &m_ctx;
-    OrderCommands &m_commands;
-    OrderMailing *m_mailing;
-    std::unique_ptr<OrderMailing> m_noMailing;
-
-    std::vector<std::unique_ptr<Binding>> m_bindings;
-    bool m_loading = false;
-    int m_committing = 0;
+    OrderEditorController *m_controller;
+    DatasetMapper *m_mapper;
+    QHash<QWidget *, Look> m_looks;
     QColor m_statusColour;
 
-    QWidget *m_panel = nullptr;
+    PictureButton *m_closePicture = nullptr;
+    FlatButton *m_saveTile = nullptr;
     QLineEdit *m_referralId = nullptr;
     QLineEdit *m_email = nullptr;
     QComboBox *m_status = nullptr;
     DateBox *m_checkin = nullptr;
     DateBox *m_checkout = nullptr;
     ListBox *m_room = nullptr;
-    QLineEdit *m_total = nullptr;
-    QLineEdit *m_payed = nullptr;
     ServicesGrid *m_services = nullptr;
-
 };

@@ -1,8 +1,18 @@
 #include "orders/TOrderInfoRules.h"
 
-#include <QStringList>
 
 namespace OrderEditorRules {
+
+QStringList statusChoices()
+{
+    return {QStringLiteral("New"), QStringLiteral("Approved"), QStringLiteral("Complete"), QStringLiteral("Canceled"),
+            QStringLiteral("No_show")};
+}
+
+bool showsCancelled(const QString &statusBox)
+{
+    return statusBox == QLatin1String("Canceled");
+}
 
 bool offersConfirmation(const QString &rowEmail, const QString &rowStatus, const QString &statusBox,
                         const QString &totalBox, const QString &payedBox, const QString &emailBox)
@@ -16,6 +26,20 @@ bool offersConfirmation(const QString &rowEmail, const QString &rowStatus, const
 bool offersInvoice(const QString &statusBox, const QString &totalBox, const QString &payedBox, const QString &emailBox)
 {
     return statusBox != QLatin1String("Complete") && totalBox == payedBox && !emailBox.isEmpty();
+}
+
+std::optional<QString> statusAfterConfirmation(const QString &payedBox)
+{
+    if (payedBox == QLatin1String("0"))
+        return std::nullopt;
+    return QStringLiteral("Approved");
+}
+
+std::optional<QString> statusAfterInvoice(const QString &totalBox, const QString &payedBox)
+{
+    if (totalBox != payedBox)
+        return std::nullopt;
+    return QStringLiteral("Complete");
 }
 
 bool hidesAfterSave(const QString &statusBox)

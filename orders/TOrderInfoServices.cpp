@@ -4,9 +4,9 @@
 #include "orders/TOrderInfoBoxes.h"
 #include "platform/ErrorSink.h"
 #include "ui/Colors.h"
+#include "ui/GridCursor.h"
 
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
 #include <QTableView>
@@ -108,6 +108,7 @@ ServicesGrid::ServicesGrid(Dataset &services, Dataset &extras, ErrorSink &errors
     : QWidget(parent),
       m_services(services),
       m_errors(errors),
+      m_cursor(new GridCursor(services, errors, this)),
       m_proxy(new HeadingProxy(this)),
       m_delegate(new ServiceDelegate(services, extras, this)),
       m_view(new QTableView(this)),
@@ -155,18 +156,11 @@ ServicesGrid::ServicesGrid(Dataset &services, Dataset &extras, ErrorSink &errors
     connect(&services, &QAbstractItemModel::dataChanged, this, &ServicesGrid::updateFooter);
     connect(&services, &QAbstractItemModel::rowsInserted, this, &ServicesGrid::updateFooter);
     connect(&services, &QAbstractItemModel::rowsRemoved, this, &ServicesGrid::updateFooter);
-    connect(&services, &Dataset::currentRowChanged, this, &ServicesGrid::followCursor);
     connect(&services, &Dataset::modelError, this,
             [this](const QString &message) { m_errors.report(reporterName(m_view), message); });
     // The extras' titles are looked up for the "Service" cells.
     connect(&extras, &QAbstractItemModel::modelReset, m_view->viewport(), qOverload<>(&QWidget::update));
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (!current.isValid() || current.row() == m_services.currentRow())
-                    return;
-                if (!guarded(m_errors, m_view, [&] { m_services.setCurrentRow(current.row()); }))
-                    followCursor(m_services.currentRow());   // the pending row was refused: stay on it
-            });
+    m_cursor->attach(m_view, [this] { return qMax(0, columnOf(kService)); });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, &ServicesGrid::updateFooter);
     connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, this, &ServicesGrid::updateFooter);
     arrangeColumns();
@@ -188,7 +182,6 @@ void ServicesGrid::arrangeColumns()
         m_view->setColumnWidth(c, 100);
     m_view->horizontalHeader()->setStretchLastSection(true);
     updateFooter();
-    followCursor(m_services.currentRow());
 }
 
 void ServicesGrid::updateFooter()
@@ -210,14 +203,4 @@ void ServicesGrid::updateFooter()
 QString ServicesGrid::footerText() const
 {
     return m_sum->text();
-}
-
-void ServicesGrid::followCursor(int row)
-{
-    if (row < 0 || row >= m_proxy->rowCount()) {
-        return;
-    }
-    const int column = qMax(0, columnOf(kService));
-    if (m_view->currentIndex().row() != row)
-        m_view->setCurrentIndex(m_proxy->index(row, column));
 }

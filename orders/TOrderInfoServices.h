@@ -5,6 +5,7 @@
 
 class Dataset;
 class ErrorSink;
+class GridCursor;
 class HeadingProxy;
 class QLabel;
 class QTableView;
@@ -53,10 +54,10 @@ public:
 private:
     void arrangeColumns();
     void updateFooter();
-    void followCursor(int row);
 
     Dataset &m_services;
     ErrorSink &m_errors;
+    GridCursor *m_cursor;
     HeadingProxy *m_proxy;
     ServiceDelegate *m_delegate;
     QTableView *m_view;

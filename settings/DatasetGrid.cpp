@@ -2,9 +2,10 @@
 
 #include "data/Dataset.h"
 #include "platform/ErrorSink.h"
+#include "ui/CornerButton.h"
+#include "ui/GridCursor.h"
 #include "ui/PasswordLook.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ public:
 } // namespace
 
 DatasetGrid::DatasetGrid(Dataset &dataset, QList<GridColumn> columns, ErrorSink &errors, QWidget *parent)
-    : QTableView(parent), m_errors(errors)
+    : QTableView(parent), m_cursor(new GridCursor(dataset, errors, this)), m_errors(errors)
 {
     m_columns = new GridColumns(dataset, columns, this);
     setModel(m_columns);
@@ -38,9 +39,7 @@ DatasetGrid::DatasetGrid(Dataset &dataset, QList<GridColumn> columns, ErrorSink 
     setAlternatingRowColors(true);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-    // The corner button selects every row; assistive technology needs its name too.
-    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
-        corner->setAccessibleName(tr("Select all"));
+    nameCornerButtons(*this, tr("Select all"));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(24);
     horizontalHeader()->setStretchLastSection(true);
@@ -49,39 +48,9 @@ DatasetGrid::DatasetGrid(Dataset &dataset, QList<GridColumn> columns, ErrorSink 
         if (columns.at(c).kind == GridColumn::Masked)
             setItemDelegateForColumn(c, new MaskedDelegate(this));
 
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { cellSelected(current); });
-    connect(&dataset, &Dataset::currentRowChanged, this, &DatasetGrid::followDataset);
-    connect(m_columns, &QAbstractItemModel::modelReset, this, &DatasetGrid::followDataset);
-    connect(m_columns, &QAbstractItemModel::rowsRemoved, this, &DatasetGrid::followDataset);
-    connect(m_columns, &QAbstractItemModel::rowsInserted, this, &DatasetGrid::followDataset);
+    m_cursor->attach(this);
     connect(&dataset, &Dataset::modelError, this,
             [this](const QString &message) { m_errors.report(reporterName(this), message); });
-}
-
-void DatasetGrid::followDataset()
-{
-    if (m_syncing)
-        return;
-    const int row = dataset().currentRow();
-    const QModelIndex at = m_columns->index(row, qMax(0, currentIndex().column()));
-    if (row < 0 || currentIndex().row() == row)
-        return;
-    m_syncing = true;
-    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_syncing = false;
-}
-
-void DatasetGrid::cellSelected(const QModelIndex &current)
-{
-    if (m_syncing || m_columns->isChanging() || !current.isValid() || !dataset().isOpen()
-        || current.row() == dataset().currentRow())
-        return;
-    m_syncing = true;
-    guarded(m_errors, this, [&] { dataset().setCurrentRow(current.row()); });
-    m_syncing = false;
-    // The cursor stays when the changed row could not be posted; so does the grid.
-    followDataset();
 }
 
 void DatasetGrid::commitPendingEdit()

@@ -6,6 +6,7 @@
 
 class Dataset;
 class ErrorSink;
+class GridCursor;
 
 // A grid over a dataset that follows its cursor: selecting a row moves the dataset there (which
 // posts a changed row first), and a cursor moved by code selects the grid's row. Errors of the
@@ -22,10 +23,7 @@ public:
     void commitPendingEdit();
 
 private:
-    void followDataset();
-    void cellSelected(const QModelIndex &current);
-
+    GridCursor *m_cursor;
     GridColumns *m_columns;
     ErrorSink &m_errors;
-    bool m_syncing = false;
 };

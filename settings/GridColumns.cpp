@@ -8,31 +8,17 @@ GridColumns::GridColumns(Dataset &dataset, QList<GridColumn> columns, QObject *p
 {
     QAbstractProxyModel::setSourceModel(&dataset);
     mapColumns();
-    connect(&dataset, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        m_changing = true;
-        beginResetModel();
-    });
+    connect(&dataset, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(&dataset, &QAbstractItemModel::modelReset, this, [this] {
         mapColumns();
         endResetModel();
-        m_changing = false;
     });
-    connect(&dataset, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int last) {
-        m_changing = true;
-        beginInsertRows({}, first, last);
-    });
-    connect(&dataset, &QAbstractItemModel::rowsInserted, this, [this] {
-        endInsertRows();
-        m_changing = false;
-    });
-    connect(&dataset, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
-        m_changing = true;
-        beginRemoveRows({}, first, last);
-    });
-    connect(&dataset, &QAbstractItemModel::rowsRemoved, this, [this] {
-        endRemoveRows();
-        m_changing = false;
-    });
+    connect(&dataset, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
+    connect(&dataset, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+    connect(&dataset, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
+    connect(&dataset, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
     connect(&dataset, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
         if (!m_columns.isEmpty())
             Q_EMIT dataChanged(index(from.row(), 0), index(to.row(), int(m_columns.size()) - 1));

@@ -30,9 +30,6 @@ public:
     Dataset &dataset() const { return *m_dataset; }
     const GridColumn &column(int proxyColumn) const { return m_columns.at(proxyColumn); }
     int columnOf(const QString &field) const;   // -1 when the grid has no such column
-    // True while the dataset adds, removes or reloads rows (a view's current row moves then
-    // by itself, not by the user).
-    bool isChanging() const { return m_changing; }
 
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
@@ -51,5 +48,4 @@ private:
     Dataset *m_dataset;
     QList<GridColumn> m_columns;
     QList<int> m_source;   // dataset column of each grid column (-1: not in the result)
-    bool m_changing = false;
 };

@@ -7,8 +7,8 @@
 #include "ui/PasswordLook.h"
 #include "ui/PictureButton.h"
 #include "settings/DatasetGrid.h"
+#include "ui/DatasetMapper.h"
 
-#include "settings/FieldBinding.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -124,6 +124,14 @@ QToolButton *SettingsPageBase::addSaveButton(SaveFailure failure)
     return save;
 }
 
+DatasetMapper &SettingsPageBase::mapper()
+{
+    // What the user types goes into the row at once.
+    if (!m_mapper)
+        m_mapper = new DatasetMapper(*m_dataset, m_ctx.errors, DatasetMapper::Submit::OnEdit, this);
+    return *m_mapper;
+}
+
 QFormLayout *SettingsPageBase::newForm()
 {
     auto *form = new QFormLayout;
@@ -147,7 +155,7 @@ QLineEdit *SettingsPageBase::addLineEdit(QFormLayout *form, const QString &label
     auto *caption = new QLabel(label, this);
     caption->setBuddy(edit);
     form->addRow(caption, edit);
-    FieldBinding::bind(edit, *m_dataset, field, m_ctx.errors);
+    mapper().addLineEdit(edit, field);
     return edit;
 }
 
@@ -157,7 +165,7 @@ QPlainTextEdit *SettingsPageBase::textEdit(const QString &accessibleName, const 
     edit->setObjectName(field);
     edit->setAccessibleName(accessibleName);
     edit->setTabChangesFocus(true);
-    FieldBinding::bind(edit, *m_dataset, field, m_ctx.errors);
+    mapper().addTextEdit(edit, field);
     return edit;
 }
 
@@ -186,6 +194,6 @@ QComboBox *SettingsPageBase::addComboBox(QFormLayout *form, const QString &label
     auto *caption = new QLabel(label, this);
     caption->setBuddy(box);
     form->addRow(caption, box);
-    FieldBinding::bind(box, *m_dataset, field, m_ctx.errors);
+    mapper().addComboBox(box, field);
     return box;
 }

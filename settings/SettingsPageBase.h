@@ -5,6 +5,7 @@
 
 class Dataset;
 class DatasetGrid;
+class DatasetMapper;
 class QBoxLayout;
 class QComboBox;
 class QFormLayout;
@@ -53,7 +54,7 @@ protected:
     void saveFrom(QObject *button, SaveFailure failure);
 
     // Entry controls bound to a field of the page's dataset, named after the field, with
-    // their label as buddy.
+    // their label as buddy: what the user types goes into the row at once.
     enum class Entry { Plain, Masked, WholeNumber };
     QLineEdit *addLineEdit(QFormLayout *form, const QString &label, const QString &field, Entry entry = Entry::Plain);
     QPlainTextEdit *addTextEdit(QFormLayout *form, const QString &label, const QString &field, int height);
@@ -64,11 +65,13 @@ protected:
     AppContext &m_ctx;
 
 private:
+    DatasetMapper &mapper();
     QToolButton *iconButton(const QString &objectName, const QString &hint, const QString &icon);
 
     QString m_caption;
     Dataset *m_dataset;
     DatasetGrid *m_grid = nullptr;
+    DatasetMapper *m_mapper = nullptr;
     QBoxLayout *m_content;
     QBoxLayout *m_buttons;
 };
