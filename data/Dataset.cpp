@@ -277,6 +277,16 @@ QVariant Dataset::value(int row, const QString &fieldName) const
     return m_rows.at(row).at(f);
 }
 
+QVariant Dataset::originalValue(const QString &fieldName) const
+{
+    if (m_state == State::Insert)
+        return {};
+    if (m_state != State::Edit || m_backup.isEmpty())
+        return value(fieldName);
+    const int f = fieldIndex(fieldName);
+    return f < 0 ? QVariant() : m_backup.at(f);
+}
+
 QString Dataset::text(const QString &fieldName) const
 {
     return displayText(value(fieldName));
@@ -525,10 +535,12 @@ void Dataset::post()
         if (def.required && m_rows.at(m_current).at(fieldIndex(def.name)).isNull())
             throw VelmorError(QStringLiteral("Field '%1' must have a value").arg(def.name));
 
-    if (m_state == State::Insert)
+    const bool inserting = m_state == State::Insert;
+    if (inserting)
         insertRow();
     else
         updateRow();
+    runPostCheck();
 
     m_loadedKeys[m_current] = keyValue(m_current);
     m_backup.clear();
@@ -536,6 +548,22 @@ void Dataset::post()
     setState(State::Browse);
     Q_EMIT dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
     Q_EMIT posted(m_current);
+}
+
+void Dataset::runPostCheck()
+{
+    if (!m_postCheck || !m_postCheck->sql)
+        return;
+    try {
+        const QString sql = m_postCheck->sql(*this, m_db.literal(keyValue(m_current)));
+        if (sql.isEmpty())
+            return;
+        const ResultSet rows = m_db.query(sql);
+        if (m_postCheck->result)
+            m_postCheck->result(rows);
+    } catch (const VelmorError &) {
+        // The row is stored; a check that cannot run says nothing.
+    }
 }
 
 void Dataset::insertRow()

@@ -10,6 +10,7 @@
 #include <optional>
 
 class Database;
+struct ResultSet;
 
 enum class FieldType { Integer, Float, Date, DateTime, String, Memo, Boolean };
 
@@ -55,6 +56,17 @@ public:
     // Runs before every post, before the required-field check (the data module stamps rows).
     void setBeforePost(std::function<void(Dataset &)> hook) { m_beforePost = std::move(hook); }
 
+    // A read that goes with each post of this dataset while it is set (the order editor's room
+    // check at SAVE). `sql` gets the row about to be stored and the SQL text of its key (for a
+    // new row, the key the server gives it) and returns a select, or nothing; `result` gets its
+    // rows once the row is stored. A check that fails leaves the post done and calls nothing.
+    struct PostCheck
+    {
+        std::function<QString(const Dataset &, const QString &keySql)> sql;
+        std::function<void(const ResultSet &)> result;
+    };
+    void setPostCheck(std::optional<PostCheck> check) { m_postCheck = std::move(check); }
+
     // Loading.
     void setSql(const QString &sql) { m_sql = sql; }
     const QString &sql() const { return m_sql; }
@@ -84,6 +96,8 @@ public:
 
     QVariant value(const QString &fieldName) const;             // current row
     QVariant value(int row, const QString &fieldName) const;
+    // The value the current row's field had before it went into editing (null for a new row).
+    QVariant originalValue(const QString &fieldName) const;
     QString text(const QString &fieldName) const;               // current row, as shown
     QString text(int row, const QString &fieldName) const;
     bool isNull(const QString &fieldName) const;
@@ -126,6 +140,7 @@ private:
     void leaveRow();   // post a changed row, drop an untouched new one
     void insertRow();
     void updateRow();
+    void runPostCheck();
     QVariant keyValue(int row) const;
 
     Database &m_db;
@@ -134,6 +149,7 @@ private:
     QList<FieldDef> m_fields;
     WriteRules m_rules;
     std::function<void(Dataset &)> m_beforePost;
+    std::optional<PostCheck> m_postCheck;
 
     QList<QVariantList> m_rows;
     QList<QVariant> m_loadedKeys;
