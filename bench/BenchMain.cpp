@@ -1,5 +1,5 @@
 #include "bench/BenchHarness.h"
-#include "bench/LatencyProxy.h"
+#include "tests/support/LatencyProxy.h"
 #include "bench/SyntheticData.h"
 
 #include "app/LoginSession.h"
