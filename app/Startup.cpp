@@ -1,6 +1,9 @@
 #include "app/Startup.h"
 
+#include "app/InstanceLock.h"
 #include "app/TMainForm.h"
+#include "app/TSplashform.h"
+#include "app/UpdateInstaller.h"
 #include "data/Database.h"
 #include "data/EmbeddedServer.h"
 #include "data/Schema.h"
@@ -74,13 +77,30 @@ int runVelmor(const StartupOptions &options)
     Clock &clock = options.clock ? *options.clock : systemClock;
     Desktop &desktop = options.desktop ? *options.desktop : qtDesktop;
 
+    std::unique_ptr<InstanceLock> instance;
     Config config;
     try {
-        config = Config::fromArguments(options.arguments);
+        const Config::Source source = Config::source(options.arguments);
+        // One copy per user and configuration file, refused before anything else happens.
+        instance = std::make_unique<InstanceLock>(InstanceLock::keyForFile(source.path));
+        if (!instance->isLocked())
+            return tell(dialogs, QCoreApplication::translate("TSplashform", "Application is already running!")), 1;
+        config = Config::load(source);
     } catch (const VelmorError &e) {
         tell(dialogs, e.message());
         return 1;
     }
+    UpdateInstaller(QCoreApplication::applicationFilePath()).removeLeftover();
+
+    auto splash = std::make_unique<TSplashform>();
+    splash->start();
+    switch (splash->CheckAndUpdate(dialogs, {config.updateUrl, config.updatePublicKey, QCoreApplication::applicationFilePath(),
+                                             options.arguments.mid(1)})) {
+    case UpdateCheck::Result::End: return 1;
+    case UpdateCheck::Result::Restarted: return 0;
+    case UpdateCheck::Result::Continue: break;
+    }
+    splash->advance(100);
 
     std::unique_ptr<SettingsKey> ownKey;
     std::unique_ptr<CredentialStore> ownStore;
@@ -107,6 +127,7 @@ int runVelmor(const StartupOptions &options)
         return 1;
     }
     window->attachDataModule(*data);
+    splash.reset();
 
     window->show();
     int code = 0;

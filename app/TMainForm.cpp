@@ -6,6 +6,8 @@
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "data/TDataModule.h"
+#include "documents/DocumentButtons.h"
+#include "documents/InvoicePreview.h"
 #include "integrations/BookingImport.h"
 #include "integrations/ChannelManagerActions.h"
 #include "integrations/GoogleContacts.h"
@@ -227,6 +229,11 @@ void TMainForm::attachDataModule(TDataModule &module)
     auto *orderEditor = new TOrderInfo(*m_context, *orderCommands, this);
     connect(orderCommands, &OrderCommands::editorRequested, orderEditor, &TOrderInfo::showEditor);
     connect(m_orderGrid, &OrderGridView::openOrderRequested, orderEditor, &TOrderInfo::showEditor);
+    auto *documents = new DocumentButtons(*m_context, *orderCommands, *m_orderGrid, m_toolbar, this);
+    orderEditor->setMailing(&documents->mailing());
+    FlatButton *print = documents->printButton();
+    connect(print, &QPushButton::clicked, this,
+            [this, print] { guarded(m_context->errors, print, [this] { InvoicePreview(*m_context, this).run(); }); });
 
     auto fillPage = [this](Page index, QWidget *content) {
         auto *layout = new QVBoxLayout(page(index));

@@ -48,6 +48,10 @@ struct BenchAction
     bool shareContext = false;
 };
 
+// A local photo server handing out a 250 x 141 JPEG for every picture of every property; its
+// base address for the `[photos] http_base` setting.
+QString photoServerBase();
+
 // Adds an action; call from a static object in an actions file.
 struct BenchRegistration
 {

@@ -20,7 +20,8 @@ SettingsPages *settingsOf(BenchContext &c)
     return c.window->findChild<SettingsPages *>();
 }
 
-// A local photo server handing out a 250 x 141 JPEG for every picture of every property.
+} // namespace
+
 QString photoServerBase()
 {
     static QHttpServer *server = nullptr;
@@ -40,6 +41,8 @@ QString photoServerBase()
     }
     return QStringLiteral("http://127.0.0.1:%1").arg(port);
 }
+
+namespace {
 
 // From the SETTINGS button to "Property information" shown with the property's row read again.
 BenchRegistration settingsOpen({

@@ -44,6 +44,17 @@ MYSQL *nativeHandle(const QSqlDatabase &db)
 
 } // namespace
 
+QString uniqueColumnName(const QStringList &earlier, const QString &name)
+{
+    if (!earlier.contains(name, Qt::CaseInsensitive))
+        return name;
+    for (int use = 1;; ++use) {
+        const QString candidate = name + QLatin1Char('_') + QString::number(use);
+        if (!earlier.contains(candidate, Qt::CaseInsensitive))
+            return candidate;
+    }
+}
+
 int ResultSet::columnIndex(const QString &name) const
 {
     for (int i = 0; i < columns.size(); ++i)
@@ -272,7 +283,7 @@ ResultSet Database::query(const QString &sql)
         const int n = record.count();
         rs.columns.reserve(n);
         for (int i = 0; i < n; ++i) {
-            rs.columns << record.fieldName(i);
+            rs.columns << uniqueColumnName(rs.columns, record.fieldName(i));
             rs.types << record.field(i).metaType();
         }
         if (q.size() > 0)

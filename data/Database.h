@@ -22,7 +22,12 @@ struct ConnectionSettings
     int connectTimeoutSeconds = 30;
 };
 
-// All rows of one select, read at once.
+// The name a column of a result gets: its own, or, when an earlier column already has it (a
+// join of tables that share column names), the name with "_1" for its second use, "_2" for
+// its third, and so on, skipping names that are taken.
+QString uniqueColumnName(const QStringList &earlier, const QString &name);
+
+// All rows of one select, read at once. Column names are unique.
 struct ResultSet
 {
     QStringList columns;

@@ -1,51 +1,9 @@
 #include "data/Dataset.h"
 
 #include "data/Database.h"
+#include "data/FieldValue.h"
+#include "data/WriteStatements.h"
 #include "platform/VelmorError.h"
-
-#include <QDate>
-#include <QDateTime>
-#include <QLocale>
-
-#include <cmath>
-
-namespace {
-
-FieldType typeOf(const QMetaType &type)
-{
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return FieldType::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return FieldType::Float;
-    case QMetaType::QDate:
-        return FieldType::Date;
-    case QMetaType::QDateTime:
-        return FieldType::DateTime;
-    case QMetaType::Bool:
-        return FieldType::Boolean;
-    default:
-        return FieldType::String;
-    }
-}
-
-bool isBlank(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return true;
-    return v.metaType().id() == QMetaType::QString && v.toString().isEmpty();
-}
-
-} // namespace
 
 Dataset::Dataset(Database &db, const QString &name, QObject *parent) : QAbstractTableModel(parent), m_db(db)
 {
@@ -112,7 +70,7 @@ void Dataset::open()
         if (!declared) {
             FieldDef def;
             def.name = rs.columns.at(c);
-            def.type = typeOf(rs.types.at(c));
+            def.type = FieldValue::typeOf(rs.types.at(c));
             fields << def;
         }
     }
@@ -133,7 +91,7 @@ void Dataset::open()
         m_rows = std::move(rs.rows);
         for (QVariantList &row : m_rows)
             for (int f = 0; f < declaredCount; ++f)
-                loaded(fields.at(f), row[f]);
+                FieldValue::loaded(fields.at(f), row[f]);
     } else {
         m_rows.reserve(rs.rows.size());
         for (const QVariantList &in : std::as_const(rs.rows)) {
@@ -143,7 +101,7 @@ void Dataset::open()
                     continue;
                 row[f] = in.at(source.at(f));
                 if (f < declaredCount)
-                    loaded(fields.at(f), row[f]);
+                    FieldValue::loaded(fields.at(f), row[f]);
             }
             m_rows << std::move(row);
         }
@@ -289,167 +247,22 @@ QVariant Dataset::originalValue(const QString &fieldName) const
 
 QString Dataset::text(const QString &fieldName) const
 {
-    return displayText(value(fieldName));
+    return FieldValue::displayText(value(fieldName));
 }
 
 QString Dataset::text(int row, const QString &fieldName) const
 {
-    return displayText(value(row, fieldName));
+    return FieldValue::displayText(value(row, fieldName));
 }
 
 bool Dataset::isNull(const QString &fieldName) const
 {
-    return isBlank(value(fieldName));
+    return FieldValue::isBlank(value(fieldName));
 }
 
 QString Dataset::displayText(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (value.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QString s = QString::number(value.toDouble(), 'g', 15);
-        const QString point = QLocale().decimalPoint();
-        if (point != QLatin1String("."))
-            s.replace(QLatin1Char('.'), point);
-        return s;
-    }
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return value.toString();
-    }
-}
-
-void Dataset::loaded(const FieldDef &def, QVariant &value) const
-{
-    if (value.isNull())
-        return;
-    const int type = value.metaType().id();
-    switch (def.type) {
-    case FieldType::Integer:
-        if (typeOf(value.metaType()) == FieldType::Integer)
-            return;
-        break;
-    case FieldType::Float:
-        if (type == QMetaType::Double)
-            return;
-        break;
-    case FieldType::Date:
-        if (type == QMetaType::QDate)
-            return;
-        break;
-    case FieldType::DateTime:
-        if (type == QMetaType::QDateTime)
-            return;
-        break;
-    case FieldType::String:
-    case FieldType::Memo:
-        if (type == QMetaType::QString)
-            return;
-        break;
-    case FieldType::Boolean:
-        break;
-    }
-    try {
-        value = converted(def, value);
-    } catch (const VelmorError &) {
-        // What the server holds is shown as it is, even when it breaks the field's rules.
-    }
-}
-
-QVariant Dataset::converted(const FieldDef &def, const QVariant &value) const
-{
-    if (!value.isValid() || value.isNull())
-        return QVariant();
-    const bool isText = value.metaType().id() == QMetaType::QString;
-    const QString text = isText ? value.toString() : QString();
-    if (isText && text.isEmpty() && def.type != FieldType::String && def.type != FieldType::Memo)
-        return QVariant();
-
-    auto checkRange = [&](double n) {
-        if ((def.minimum && n < *def.minimum) || (def.maximum && n > *def.maximum))
-            throw VelmorError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                                  .arg(displayText(value), def.name, QString::number(def.minimum.value_or(0), 'g', 15),
-                                       QString::number(def.maximum.value_or(0), 'g', 15)));
-    };
-
-    switch (def.type) {
-    case FieldType::Integer: {
-        bool ok = true;
-        qlonglong n = 0;
-        if (isText)
-            n = text.trimmed().toLongLong(&ok);
-        else if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
-            const double d = value.toDouble();
-            ok = std::isfinite(d) && d == std::floor(d);
-            n = qlonglong(d);
-        } else
-            n = value.toLongLong(&ok);
-        if (!ok)
-            throw VelmorError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(displayText(value), def.name));
-        checkRange(double(n));
-        return n;
-    }
-    case FieldType::Float: {
-        bool ok = true;
-        double d = 0;
-        if (isText) {
-            QString t = text.trimmed();
-            d = t.toDouble(&ok);
-            if (!ok)
-                d = QLocale().toDouble(t, &ok);
-        } else
-            d = value.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            throw VelmorError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(displayText(value), def.name));
-        checkRange(d);
-        return d;
-    }
-    case FieldType::Date: {
-        QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
-        if (isText) {
-            d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-            if (!d.isValid())
-                d = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
-        }
-        if (!d.isValid())
-            throw VelmorError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(displayText(value), def.name));
-        return d;
-    }
-    case FieldType::DateTime: {
-        QDateTime t = value.metaType().id() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
-        if (isText) {
-            t = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            if (!t.isValid())
-                t = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-            if (!t.isValid())
-                t = QLocale().toDateTime(text.trimmed(), QLocale::ShortFormat);
-        }
-        if (!t.isValid())
-            throw VelmorError(QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(displayText(value), def.name));
-        return t;
-    }
-    case FieldType::Boolean:
-        if (isText) {
-            const QString t = text.trimmed().toLower();
-            return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes");
-        }
-        return value.toBool();
-    case FieldType::String:
-    case FieldType::Memo: {
-        QString s = value.toString();
-        if (def.size > 0 && s.size() > def.size)
-            s.truncate(def.size);
-        return s;
-    }
-    }
-    return value;
+    return FieldValue::displayText(value);
 }
 
 void Dataset::edit()
@@ -474,7 +287,7 @@ void Dataset::setValue(const QString &fieldName, const QVariant &value)
     const FieldDef &def = m_fields.at(f);
     // A required text set empty holds no value, so that posting refuses it by the field's name.
     // An empty text loaded from the server stays as it is.
-    const QVariant v = def.required && isBlank(value) ? QVariant() : converted(def, value);
+    const QVariant v = def.required && FieldValue::isBlank(value) ? QVariant() : FieldValue::converted(def, value);
     edit();
     QVariant &slot = m_rows[m_current][f];
     slot = v;
@@ -570,16 +383,14 @@ void Dataset::insertRow()
 {
     if (m_rules.insertColumns.isEmpty())
         throw VelmorError(QStringLiteral("%1: rows cannot be added here").arg(name()));
-    QStringList values;
+    QList<ColumnValue> values;
     for (const QString &column : std::as_const(m_rules.insertColumns))
-        values << m_db.literal(value(m_current, column));
-    const ExecResult r = m_db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(m_rules.table, m_rules.insertColumns.join(QLatin1String(", ")),
-                                               values.join(QLatin1String(", "))));
+        values.append({column, value(m_current, column)});
+    const ExecResult r = m_db.execute(WriteStatements::insert(m_db, m_rules.table, values));
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
-    if (key >= 0 && isBlank(m_rows.at(m_current).at(key)) && r.lastInsertId.isValid()
+    if (key >= 0 && FieldValue::isBlank(m_rows.at(m_current).at(key)) && r.lastInsertId.isValid()
         && r.lastInsertId.toLongLong() != 0)
         m_rows[m_current][key] = r.lastInsertId.toLongLong();
 }
@@ -588,24 +399,21 @@ void Dataset::updateRow()
 {
     if (m_rules.updateColumns.isEmpty() || m_rules.key.isEmpty())
         throw VelmorError(QStringLiteral("%1: rows cannot be changed here").arg(name()));
-    QStringList assignments;
+    QList<ColumnValue> assignments;
     for (const QString &column : std::as_const(m_rules.updateColumns)) {
         const int f = fieldIndex(column);
         if (f < 0)
             continue;
         const QVariant &now = m_rows.at(m_current).at(f);
-        if (m_rules.updateChangedOnly && !m_backup.isEmpty()) {
-            const QVariant &was = m_backup.at(f);
-            if (was.isNull() == now.isNull() && was == now)
-                continue;
-        }
-        assignments << column + QLatin1String(" = ") + m_db.literal(now);
+        if (m_rules.updateChangedOnly && !m_backup.isEmpty() && WriteStatements::unchanged(m_backup.at(f), now))
+            continue;
+        assignments.append({column, now});
     }
-    if (assignments.isEmpty())
+    const QString statement =
+        WriteStatements::update(m_db, m_rules.table, assignments, m_rules.key, m_loadedKeys.at(m_current));
+    if (statement.isEmpty())
         return;
-    const ExecResult r = m_db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
-                                          .arg(m_rules.table, assignments.join(QLatin1String(", ")), m_rules.key,
-                                               m_db.literal(m_loadedKeys.at(m_current))));
+    const ExecResult r = m_db.execute(statement);
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
 }
@@ -623,8 +431,8 @@ void Dataset::remove()
         cancel();
     if (m_rules.key.isEmpty() || !m_rules.canDelete)
         throw VelmorError(QStringLiteral("%1: rows cannot be deleted here").arg(name()));
-    const ExecResult r = m_db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
-                                          .arg(m_rules.table, m_rules.key, m_db.literal(m_loadedKeys.at(m_current))));
+    const ExecResult r =
+        m_db.execute(WriteStatements::remove(m_db, m_rules.table, m_rules.key, m_loadedKeys.at(m_current)));
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int row = m_current;
@@ -652,7 +460,7 @@ QVariant Dataset::data(const QModelIndex &index, int role) const
         return {};
     const QVariant &v = m_rows.at(index.row()).at(index.column());
     if (role == Qt::DisplayRole)
-        return displayText(v);
+        return FieldValue::displayText(v);
     if (role == Qt::EditRole)
         return v;
     return {};
@@ -663,7 +471,7 @@ bool Dataset::setData(const QModelIndex &index, const QVariant &value, int role)
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
     try {
-        const QVariant v = converted(m_fields.at(index.column()), isBlank(value) ? QVariant() : value);
+        const QVariant v = FieldValue::converted(m_fields.at(index.column()), FieldValue::isBlank(value) ? QVariant() : value);
         const QVariant &now = m_rows.at(index.row()).at(index.column());
         if (v.isNull() == now.isNull() && (v.isNull() || v == now))
             return true;   // nothing changed: the row does not go into editing

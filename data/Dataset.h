@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/FieldValue.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -11,18 +13,6 @@
 
 class Database;
 struct ResultSet;
-
-enum class FieldType { Integer, Float, Date, DateTime, String, Memo, Boolean };
-
-struct FieldDef
-{
-    QString name;
-    FieldType type = FieldType::String;
-    int size = 0;            // longest text, in characters (0: no limit)
-    bool required = false;   // refused empty when a row is posted
-    std::optional<double> minimum;   // range checked when a value is entered
-    std::optional<double> maximum;
-};
 
 // How a dataset writes its rows back. Each statement names the row by the value its key had
 // when the row was loaded.
@@ -134,8 +124,6 @@ Q_SIGNALS:
 private:
     void requireOpen() const;
     void requireField(int index, const QString &name) const;
-    QVariant converted(const FieldDef &def, const QVariant &value) const;
-    void loaded(const FieldDef &def, QVariant &value) const;   // a value from the server, in place
     void setState(State state);
     void leaveRow();   // post a changed row, drop an untouched new one
     void insertRow();

@@ -130,6 +130,22 @@ Config Config::load(const Source &source)
     c.google.tokenUrl = text(ini, "google", "token_url", c.google.tokenUrl);
     c.google.apiUrl = text(ini, "google", "api_url", c.google.apiUrl);
     c.google.callbackPort = number(ini, "google", "callback_port", c.google.callbackPort);
+
+    DocumentSettings &d = c.documents;
+    d.productUrl = text(ini, "documents", "product_url");
+    d.referralUrl = text(ini, "documents", "referral_url", d.referralUrl);
+    d.productLogo = text(ini, "documents", "product_logo");
+    d.samplePhoto = text(ini, "documents", "sample_photo");
+    d.promoPicture = text(ini, "documents", "promo_picture");
+    d.reviewButton = text(ini, "documents", "review_button");
+    d.recommendButton = text(ini, "documents", "recommend_button");
+    d.signature = text(ini, "documents", "signature");
+    d.sellerName = text(ini, "documents", "seller_name", d.sellerName);
+    d.sellerCertificate = text(ini, "documents", "seller_certificate", d.sellerCertificate);
+    d.receiptNote = text(ini, "documents", "receipt_note", d.receiptNote);
+    d.receiptFootnote1 = text(ini, "documents", "receipt_footnote_1", d.receiptFootnote1);
+    d.receiptFootnote2 = text(ini, "documents", "receipt_footnote_2", d.receiptFootnote2);
+    d.receiptFootnote3 = text(ini, "documents", "receipt_footnote_3", d.receiptFootnote3);
     return c;
 }
 

@@ -47,6 +47,26 @@ struct ChannelSettings
     int timeoutSeconds = 60;       // one exchange, from sending to the last byte of the answer
 };
 
+// The fixed parts of the invoice and receipt documents. A picture is a file (SVG, PNG or JPEG);
+// an empty one keeps the picture built into the program.
+struct DocumentSettings
+{
+    QString productUrl;   // behind the footer links; empty: https:// + web_site, or https://velmor.example
+    QString referralUrl = QStringLiteral("https://stays.example/invite/velmor");
+    QString productLogo;
+    QString samplePhoto;
+    QString promoPicture;
+    QString reviewButton;
+    QString recommendButton;
+    QString signature;
+    QString sellerName = QStringLiteral("J. Jonaitis");
+    QString sellerCertificate = QStringLiteral("VL-000000");
+    QString receiptNote = QStringLiteral("FR0508 forma patvirtinta");
+    QString receiptFootnote1 = QStringLiteral("* Nurodoma pirkėjo ar paslaugos gavėjo pageidavimu.");
+    QString receiptFootnote2 = QStringLiteral("** Nurodoma, kai pirkėjas verčiasi veikla pagal verslo liudijimą.");
+    QString receiptFootnote3 = QStringLiteral("*** Nurodoma, kai pardavėjas verčiasi veikla pagal verslo liudijimą.");
+};
+
 struct GoogleSettings
 {
     QString clientId;
@@ -72,6 +92,7 @@ public:
     MailSettings mail;
     ChannelSettings channel;
     GoogleSettings google;
+    DocumentSettings documents;
 
     QString filePath;    // the file this was read from; empty when none existed
 

@@ -18,4 +18,7 @@ public:
     // A file-open dialog; an empty result means the user cancelled. `filter` uses Qt's
     // "Name (*.ext);;Other (*.x)" form.
     virtual QString openFile(const QString &title, const QString &filter) = 0;
+    // A file-save dialog proposing `suggestedName`; an empty result means the user cancelled.
+    // The dialog asks before an existing file is replaced.
+    virtual QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) = 0;
 };

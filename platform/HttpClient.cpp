@@ -51,7 +51,8 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
 
     BusyPointer busy;
     Q_EMIT transferStarted();
-    QNetworkReply *reply = m_manager->sendCustomRequest(request, verb, body);
+    // A HEAD sent as a custom verb would wait for a body that a HEAD answer never carries.
+    QNetworkReply *reply = verb == "HEAD" ? m_manager->head(request) : m_manager->sendCustomRequest(request, verb, body);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpClient::progress);
     // An answer over the limit is cut off as soon as it shows: by its announced length or by
     // what has arrived, so that it is never held whole.
@@ -86,6 +87,9 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
     HttpResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.body = reply->readAll();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid())
+        response.contentLength = length.toLongLong();
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
     const QString reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());

@@ -13,6 +13,7 @@ struct HttpResponse
 {
     int status = 0;
     QByteArray body;
+    qint64 contentLength = -1;   // the Content-Length header; -1 when the answer has none
 };
 
 // Limits of one transfer.

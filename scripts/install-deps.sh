@@ -10,6 +10,8 @@ packages=(
   qtkeychain-qt6-dev gnome-keyring dbus dbus-x11 xvfb xauth imagemagick
   python3-aiosmtpd python3-pyftpdlib python3-openssl python3-cryptography python3-xlrd python3-olefile poppler-utils qpdf fonts-open-sans libjpeg-dev
   clang libclang-rt-14-dev
+  openssl ca-certificates
+  minisign dpkg-dev file desktop-file-utils
 )
 
 missing=()

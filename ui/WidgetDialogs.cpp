@@ -39,3 +39,8 @@ QString WidgetDialogs::openFile(const QString &caption, const QString &filter)
 {
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter);
 }
+
+QString WidgetDialogs::saveFile(const QString &caption, const QString &filter, const QString &suggestedName)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggestedName, filter);
+}

@@ -9,4 +9,5 @@ public:
     void message(const QString &text, Icon icon) override;
     bool ask(const QString &text, Icon icon) override;
     QString openFile(const QString &title, const QString &filter) override;
+    QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) override;
 };

@@ -227,18 +227,19 @@ private Q_SLOTS:
                                   "the first copy did not start", 120000);
         QVERIFY2(first.state() == QProcess::Running, first.readAllStandardError().constData());
 
+        // The same user with the same configuration: the single-instance lock refuses the copy.
         // The refusal is shown in a message box, which waits for the user; its text also goes to
         // the error output, where the test reads it.
         QProcess second;
         QVERIFY(copy(second, {QStringLiteral("--exit-when-shown")}));
         QString said;
         QDeadlineTimer deadline(120000);
-        while (!said.contains(QLatin1String("Another copy of Velmor")) && !deadline.hasExpired()
+        while (!said.contains(QLatin1String("Application is already running!")) && !deadline.hasExpired()
                && second.state() == QProcess::Running) {
             second.waitForReadyRead(200);
             said += QString::fromLocal8Bit(second.readAllStandardError() + second.readAllStandardOutput());
         }
-        QVERIFY2(said.contains(QLatin1String("Another copy of Velmor is using the private database")), qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("Application is already running!")), qPrintable(said));
         QVERIFY2(!said.contains(QLatin1String("velmor ready")), qPrintable(said));
         second.kill();
         second.waitForFinished();

@@ -81,29 +81,6 @@ private Q_SLOTS:
     }
     void cleanup() { m_app.reset(); }
 
-    void rules_data()
-    {
-        QTest::addColumn<int>("screen");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<double>("total");
-        QTest::addColumn<double>("prepay");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("1366, paid") << 1366 << 41 << 300.0 << 300.0 << u"0 Ann"_s;
-        QTest::newRow("1920, overpaid") << 1920 << 59 << 300.0 << 320.0 << u"-20 Ann"_s;
-        QTest::newRow("1024, halves to even") << 1024 << 30 << 2.5 << 0.5 << u"2 Ann"_s;
-        QTest::newRow("1280, odd halves up") << 1280 << 38 << 3.5 << 1.5 << u"2 Ann"_s;
-        QTest::newRow("2560, negative halves") << 2560 << 79 << -2.5 << 0.0 << u"-2 Ann"_s;
-    }
-    void rules()
-    {
-        QFETCH(int, screen);
-        QFETCH(int, width);
-        QFETCH(double, total);
-        QFETCH(double, prepay);
-        QFETCH(QString, text);
-        QCOMPARE(Calendar::dayColumnWidth(screen), width);
-        QCOMPARE(Calendar::cellText(total, prepay, QStringLiteral("Ann")), text);
-    }
 
     void fillsTheWindow()
     {

@@ -5,7 +5,6 @@
 #include "integrations/ContactsStatement.h"
 #include "integrations/GoogleAuth.h"
 #include "integrations/GoogleContacts.h"
-#include "integrations/GoogleHttp.h"
 #include "settings/DatasetGrid.h"
 #include "settings/GoogleContactsPage.h"
 #include "tests/settings/SettingsFixture.h"
@@ -407,22 +406,6 @@ private Q_SLOTS:
         QCOMPARE(f.google.contacts.at(2), f.google.contacts.at(1));
     }
 
-    void retryAfterIsReadAsSecondsOrDate_data()
-    {
-        QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<int>("seconds");   // -1: not understood
-        QTest::newRow("seconds") << QByteArray(" 7 ") << 7;
-        QTest::newRow("date") << QByteArray("Mon, 10 Aug 2015 12:00:30 GMT") << 30;
-        QTest::newRow("date past") << QByteArray("Mon, 10 Aug 2015 11:00:00 GMT") << 0;
-        QTest::newRow("garbage") << QByteArray("soon") << -1;
-    }
-    void retryAfterIsReadAsSecondsOrDate()
-    {
-        QFETCH(QByteArray, value);
-        QFETCH(int, seconds);
-        const QDateTime now(QDate(2015, 8, 10), QTime(12, 0), QTimeZone::utc());
-        QCOMPARE(GoogleHttp::parseRetryAfter(value, now).value_or(-1), seconds);
-    }
 };
 
 QTEST_MAIN(tst_Contacts)

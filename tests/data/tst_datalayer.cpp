@@ -359,6 +359,28 @@ private Q_SLOTS:
         QCOMPARE(dm->db().counters().roundTrips, 2);
     }
 
+    // A join of tables that share column names: later uses of a name are "_1", "_2", each
+    // holding its own table's value.
+    void joinedColumnsGetNumberedNames()
+    {
+        Database &db = m_db->admin();
+        db.execute(QStringLiteral("UPDATE hotel SET title = 'Amber', description = 'house' WHERE hotel_id = 42"));
+        const qlonglong room = Fixtures::addRoom(db, {42, QStringLiteral("Double")});
+        db.execute(QStringLiteral("UPDATE room SET description = 'two beds' WHERE room_id = %1").arg(room));
+        Fixtures::addOrder(db, {.hotelId = 42, .roomId = room});
+        auto dm = module();
+        Dataset &d = *dm->UniQuery13;
+        d.openWith(QStringLiteral("SELECT * FROM orders left join hotel on hotel.hotel_id = orders.hotel_id "
+                                  "left join room on room.room_id = orders.room_id"));
+        const std::pair<const char *, QVariant> expected[] = {
+            {"title", u"Amber"_s},        {"title_1", u"Double"_s},         {"description", u"house"_s},
+            {"description_1", u"two beds"_s}, {"hotel_id", 42},        {"hotel_id_1", 42},
+            {"hotel_id_2", 42},        {"room_id", room},             {"room_id_1", room}};
+        for (const auto &[field, value] : expected)
+            QVERIFY2(d.value(QLatin1String(field)).toString() == value.toString(), field);
+        QCOMPARE(uniqueColumnName({u"a"_s, u"a_1"_s}, u"A"_s), QStringLiteral("A_2"));
+    }
+
     void ordersEnforceTheRangeOfTheirColumns()
     {
         Fixtures::addOrder(m_db->admin(), {});

@@ -1,7 +1,5 @@
 #include "ChannelFixture.h"
 
-#include "integrations/ChannelAnswers.h"
-#include "integrations/ChannelDocuments.h"
 #include "integrations/ChannelExchange.h"
 #include "platform/VelmorError.h"
 #include "settings/ChannelManagerPage.h"
@@ -13,15 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(CardDetails)
-
 namespace {
-
-ChannelCredentials account()
-{
-    return {QStringLiteral("A&B <x>"), QStringLiteral("p\"w'"), QStringLiteral("77"), QStringLiteral("v"),
-            QStringLiteral("vp"), QStringLiteral("c&c")};
-}
 
 // The text of the first element of that name in a document.
 QString elementText(const QString &document, const QString &name)
@@ -37,40 +27,13 @@ QString elementText(const QString &document, const QString &name)
 
 } // namespace
 
-// The wire format of the channel manager's interface: the request documents, the form POST as
-// the service receives it, the answers read back, and every way an exchange can fail.
+// The exchange with the channel manager's interface: the form POST as the service receives it, and
+// every way an exchange can fail. The documents and the answers' readers are in tst_exchange_rules.
 class tst_ChannelExchange : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void documentsByteForByte_data()
-    {
-        QTest::addColumn<QString>("document");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("test") << ChannelDocuments::test()
-                              << u"<?xml version=\"1.0\" encoding=\"utf-8\"?><HelloWorld><Auth></Auth><hello>world</hello></HelloWorld>"_s;
-        QTest::newRow("booking list")
-            << ChannelDocuments::bookingList(account(), QDateTime(QDate(2015, 8, 1), QTime(12, 0)),
-                                             QDateTime(QDate(2015, 8, 4), QTime(18, 30)))
-            << u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingList><Auth>  <UserId>A&amp;B &lt;x&gt;</UserId>  "_s
-               u"<UserPassword>p\"w'</UserPassword>  <PropertyId>77</PropertyId>  <VendorId>v</VendorId>  "_s
-               u"<VendorPassword>vp</VendorPassword></Auth><Options><NormalizeToCurrency>EUR</NormalizeToCurrency>"_s
-               u"</Options><CreationStartDate>2015-08-01 12:00:00</CreationStartDate><CreationEndDate>2015-08-04 "_s
-               u"18:30:00</CreationEndDate></BookingList>"_s;
-        QTest::newRow("card request")
-            << ChannelDocuments::cardRequest(account(), QStringLiteral("ORD-1"))
-            << u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingPaymentDownload><Auth><UserId>A&amp;B &lt;x&gt;</UserId>"_s
-               u"<UserPassword>p\"w'</UserPassword><PropertyId>77</PropertyId><VendorId>v</VendorId><VendorPassword>vp"_s
-               u"</VendorPassword></Auth><CreditCardPassword>c&amp;c</CreditCardPassword><OrderId>ORD-1</OrderId>"_s
-               u"</BookingPaymentDownload>"_s;
-    }
-    void documentsByteForByte()
-    {
-        QFETCH(QString, document);
-        QFETCH(QString, expected);
-        QCOMPARE(document, expected);
-    }
 
     // "Test" with empty credentials, then "Import new orders" with a user id typed on the page
     // and not saved: what the fake receives, what the page shows, what the import stores.
@@ -217,79 +180,8 @@ private Q_SLOTS:
         }
     }
 
-    void bookingListAnswers()
-    {
-        const QString answer = QChar(0xFEFF) + QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingListResponse><Other><Bookings><Booking>"
-            "<OrderId>ignored</OrderId></Booking></Bookings></Other><Bookings>text<Note><OrderId>no</OrderId></Note>"
-            "<Booking><Customers><Customer><CustomerFName><![CDATA[Ann <a>]]></CustomerFName><CustomerFName>Second"
-            "</CustomerFName><CustomerLName>O&apos;Brien &amp; Co</CustomerLName></Customer><Customer><CustomerPhone>1"
-            "</CustomerPhone></Customer></Customers><Customers><Customer><CustomerEmail>x</CustomerEmail></Customer>"
-            "</Customers><OrderId>B1</OrderId><Extra><OrderId>nested</OrderId></Extra><Rooms><Room><ChannelRoomType>333"
-            "</ChannelRoomType><Price>40.5</Price></Room><Room><ChannelRoomType>111</ChannelRoomType><RoomDesc>Double"
-            "</RoomDesc></Room></Rooms></Booking><!-- a comment --><Booking><OrderId>B2</OrderId></Booking></Bookings>"
-            "<Bookings><Booking><OrderId>third list</OrderId></Booking></Bookings></BookingListResponse>");
-        const BookingListAnswer parsed = ChannelAnswers::parseBookingList(answer);
-        QVERIFY(parsed.hasBookings);
-        QCOMPARE(parsed.bookings.size(), 2);
-        ChannelBooking first;
-        first.firstName = QStringLiteral("Ann <a>");
-        first.lastName = QStringLiteral("O'Brien & Co");
-        first.orderId = QStringLiteral("B1");
-        first.roomType = QStringLiteral("333");
-        first.roomPrice = QStringLiteral("40.5");
-        QCOMPARE(parsed.bookings.at(0), first);
-        ChannelBooking second;
-        second.orderId = QStringLiteral("B2");
-        QCOMPARE(parsed.bookings.at(1), second);
 
-        for (const char *none : {"<BookingListResponse/>", "<Answer><BookingListResponse><Bookings><Booking/></Bookings>"
-                                                           "</BookingListResponse></Answer>"}) {
-            const BookingListAnswer empty = ChannelAnswers::parseBookingList(QLatin1String(none));
-            QVERIFY(!empty.hasBookings);
-            QVERIFY(empty.bookings.isEmpty());
-        }
-    }
 
-    void cardAnswers_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<CardDetails>("card");
-        QTest::newRow("joined as they come")
-            << u"<BookingPaymentDownloadResponse><Payments CardNumber=\"4111\" CardHolderName=\"A &amp; B\" "_s
-               u"CardExpiryMonth=\"7\" CardExpiryYear=\"2017\" CardCVV=\"012\"/><Later CardNumber=\"9\"/>"_s
-               u"</BookingPaymentDownloadResponse>"_s
-            << CardDetails{u"4111"_s, u"A & B"_s, u"7/2017"_s, u"012"_s};
-        QTest::newRow("missing attributes") << u"<BookingPaymentDownloadResponse>text<P CardNumber=\"1\"/></BookingPaymentDownloadResponse>"_s
-                                            << CardDetails{u"1"_s, u""_s, u"/"_s, u""_s};
-        QTest::newRow("no child") << u"<BookingPaymentDownloadResponse>denied</BookingPaymentDownloadResponse>"_s << CardDetails{};
-        QTest::newRow("other answer") << u"<Error><P CardNumber=\"1\"/></Error>"_s << CardDetails{};
-    }
-    void cardAnswers()
-    {
-        QFETCH(QString, answer);
-        QFETCH(CardDetails, card);
-        QCOMPARE(ChannelAnswers::parseCardDetails(answer), card);
-    }
-
-    void channelDates_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QDate>("date");
-        QTest::newRow("date") << u"2015-08-01"_s << QDate(2015, 8, 1);
-        QTest::newRow("time after it") << u"2015-12-31T23:59:59"_s << QDate(2015, 12, 31);
-        QTest::newRow("any separators") << u"2016/02/29"_s << QDate(2016, 2, 29);
-        QTest::newRow("no such day") << u"2015-02-29"_s << QDate();
-        QTest::newRow("short") << u"2015-8-1"_s << QDate();
-        QTest::newRow("letters") << u"20l5-08-01"_s << QDate();
-        QTest::newRow("empty") << u""_s << QDate();
-    }
-    void channelDates()
-    {
-        QFETCH(QString, text);
-        QFETCH(QDate, date);
-        QCOMPARE(ParseChannelDate(text), date);
-    }
 };
 
 QTEST_MAIN(tst_ChannelExchange)

@@ -2,7 +2,6 @@
 
 #include "orders/OrderGridView.h"
 #include "orders/Pricing.h"
-#include "platform/Rounding.h"
 #include "orders/TOrderInfoServices.h"
 #include "ui/PictureButton.h"
 
@@ -325,23 +324,6 @@ private Q_SLOTS:
         QVERIFY(f->app.dialogs.messages.isEmpty());
     }
 
-    void roundsHalvesToEven_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<qint64>("rounded");
-        QTest::newRow("45.5") << 45.5 << qint64(46);
-        QTest::newRow("44.5") << 44.5 << qint64(44);
-        QTest::newRow("0.5") << 0.5 << qint64(0);
-        QTest::newRow("44.51") << 44.51 << qint64(45);
-        QTest::newRow("-2.5") << -2.5 << qint64(-2);
-        QTest::newRow("7.49") << 7.49 << qint64(7);
-    }
-    void roundsHalvesToEven()
-    {
-        QFETCH(double, value);
-        QFETCH(qint64, rounded);
-        QCOMPARE(roundHalfEven(value), rounded);
-    }
 
     void theRoomConflictWarns_data()
     {

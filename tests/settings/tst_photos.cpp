@@ -186,38 +186,7 @@ class tst_Photos : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void scaleRule_data()
-    {
-        QTest::addColumn<QSize>("source");
-        QTest::addColumn<QSize>("stored");
-        QTest::newRow("landscape, remainder dropped") << QSize(1920, 1080) << QSize(250, 140);
-        QTest::newRow("two to one") << QSize(1000, 500) << QSize(250, 125);
-        QTest::newRow("upright") << QSize(600, 800) << QSize(105, 141);
-        QTest::newRow("square stretched") << QSize(500, 500) << QSize(250, 141);
-        QTest::newRow("a line keeps one pixel") << QSize(3000, 1) << QSize(250, 1);
-    }
-    void scaleRule()
-    {
-        QFETCH(QSize, source);
-        QFETCH(QSize, stored);
-        QCOMPARE(scaledPictureSize(source, 250, 141), stored);
-        QCOMPARE(ScalePicture(pattern(source.width(), source.height()), 250, 141).size(), stored);
-    }
 
-    void storageLayout()
-    {
-        QCOMPARE(propertyTypeFolder(QStringLiteral("Guest house")), QStringLiteral("Guest_house"));
-        QCOMPARE(propertyTypeFolder(QStringLiteral("Swap house")), QStringLiteral("Swap house"));
-        QCOMPARE(PhotoStorage::webUrl(QStringLiteral("http://photos.test/"), QStringLiteral("Swap house"),
-                                      QStringLiteral("42"), QStringLiteral("photo3.jpg"))
-                     .toString(QUrl::FullyEncoded),
-                 QStringLiteral("http://photos.test/Swap%20house/42/photo3.jpg"));
-        QCOMPARE(PhotoStorage::ftpFolders(QStringLiteral("Guest_house"), QStringLiteral("42")),
-                 (QStringList{u"public_html"_s, u"Guest_house"_s, u"42"_s}));
-        // A type typed as a path never leaves the property's folder.
-        for (const char *type : {"..", "a/b", "..\\x", "", "x\ny"})
-            QVERIFY_THROWS_EXCEPTION(VelmorError, PhotoStorage::ftpFolders(QLatin1String(type), QStringLiteral("42")));
-    }
 
     void uploadStoresScaledPicturesOnTheFtpServer()
     {

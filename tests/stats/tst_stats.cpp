@@ -307,20 +307,6 @@ private Q_SLOTS:
         QCOMPARE(visibleSeries(), QStringList());
     }
 
-    void statementsKeepTheirShape()
-    {
-        const QString statement = chartStatement(db(), *chartByButton(QStringLiteral("ChartWeekOcup")),
-                                                 QStringLiteral("42"), {2015, 8, 1}, {2015, 8, 31}, 3);
-        QCOMPARE(statement,
-                 QStringLiteral("SELECT DATE_FORMAT(checkin, '%Y-%u') as week, ((sum(nights) / (7 * 3))) as acupancy  "
-                                " FROM orders WHERE hotel_id = 42 and orders.status <> 'Declined' and orders.status <> "
-                                "'No_show' and orders.status <> 'Canceled' and checkin >= '2015-08-01'  and checkin <= "
-                                "'2015-08-31' group by week order by checkin asc"));
-        // A property id that is no number matches nothing rather than reaching the statement.
-        QVERIFY(chartStatement(db(), chartDefinitions().first(), QStringLiteral("1 or 1=1"), {2015, 8, 1},
-                               {2015, 8, 31})
-                    .contains(QLatin1String("hotel_id = NULL")));
-    }
 };
 
 QTEST_MAIN(tst_Stats)

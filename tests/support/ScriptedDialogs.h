@@ -27,6 +27,11 @@ public:
         fileRequests << (title + QLatin1Char('|') + filter);
         return files.isEmpty() ? QString() : files.takeFirst();
     }
+    QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) override
+    {
+        fileRequests << (title + QLatin1Char('|') + filter + QLatin1Char('|') + suggestedName);
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
 
     QStringList messages;
     QStringList questions;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class Database;
+
+struct ColumnValue
+{
+    QString column;
+    QVariant value;
+};
+
+// The statements a dataset writes its rows with. Every value becomes a literal made by the
+// connection; the row is named by the value its key had when it was loaded.
+namespace WriteStatements {
+
+QString insert(const Database &db, const QString &table, const QList<ColumnValue> &values);
+// Empty when there is nothing to assign.
+QString update(const Database &db, const QString &table, const QList<ColumnValue> &assignments, const QString &key,
+               const QVariant &loadedKey);
+QString remove(const Database &db, const QString &table, const QString &key, const QVariant &loadedKey);
+
+// A dataset that writes only changed columns leaves a column out when its value kept its
+// null-ness and stayed equal.
+bool unchanged(const QVariant &before, const QVariant &now);
+
+} // namespace WriteStatements

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "documents/PreparedDocument.h"
+
+class QPainter;
+class QPagedPaintDevice;
+
+// Draws prepared pages. The painter's origin must be the paper's top left corner (a PDF writer
+// without margins, a printer in full-page mode, a picture of the page); the template's margins
+// are part of the objects' places. Sizes follow the device's resolution, so every output shows
+// the same page.
+class DocumentRenderer
+{
+public:
+    static void renderPage(QPainter &painter, const PreparedDocument &doc, int page);
+
+    // Pages `from` to `to` (0-based, both included; -1: the last page), a new device page
+    // before every page after the first.
+    static void renderPages(QPainter &painter, QPagedPaintDevice &device, const PreparedDocument &doc, int from = 0,
+                            int to = -1);
+};

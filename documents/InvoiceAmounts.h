@@ -1,0 +1,23 @@
+#pragma once
+
+class DocumentValues;
+
+// The amounts of the invoice page. The room line is the order's total; extras come from the sum
+// of the order's services (empty: 0). With a VAT rate of 0 (or none) there is no VAT row and the
+// grand total is room plus extras; otherwise VAT is (room + extras) x rate / 100 and the grand
+// total adds it.
+struct InvoiceAmounts
+{
+    double room = 0;
+    double services = 0;
+    double vatRate = 0;
+    double vat = 0;
+    double grandTotal = 0;
+    bool hasVat = false;
+
+    static InvoiceAmounts compute(double total, double services, double vatRate);
+
+    // Adds "services", "vat_amount" and "grand_total" to `values`, reading "total", "sum(price)"
+    // and "vat" from them.
+    static void addTo(DocumentValues &values);
+};
