@@ -28,7 +28,7 @@ QLabel *label(const QString &text, QWidget *parent, const QRect &geometry, const
     return l;
 }
 
-} // namespace
+}   // namespace
 
 LoginPanel::LoginPanel(SettingsKey &key, CredentialStore &credentials, QWidget *page)
     : QObject(page), m_key(key), m_credentials(credentials)

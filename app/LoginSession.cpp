@@ -33,12 +33,11 @@ void call(const F &step)
         step();
 }
 
-} // namespace
+}   // namespace
 
 LoginSession::LoginSession(AppContext &ctx, SettingsKey &key, CredentialStore &credentials)
     : m_ctx(ctx), m_key(key), m_credentials(credentials)
-{
-}
+{ }
 
 LoginSession::PublicAddress LoginSession::readAddressAnswer(const QByteArray &answer)
 {
@@ -91,7 +90,8 @@ bool LoginSession::run(const Credentials &credentials, const WindowSteps &steps)
     manager.setValue(QStringLiteral("last_login"), m_ctx.clock.now());
     manager.post();
     login.loggedIn = true;
-    login.operatorProperty = m_ctx.config.operatorHotelId && login.hid == QString::number(*m_ctx.config.operatorHotelId);
+    login.operatorProperty =
+        m_ctx.config.operatorHotelId && login.hid == QString::number(*m_ctx.config.operatorHotelId);
     login.demoProperty = login.hid == QLatin1String("0");
 
     // 5. The remembered credentials; the password goes to the credential store, never the key.
@@ -106,16 +106,17 @@ bool LoginSession::run(const Credentials &credentials, const WindowSteps &steps)
     enterProperty(hotelId, steps);
 
     // 11. The referral choices of the order editor, in the order the server returns them.
-    data.qTemp1->openWith(db.format(QStringLiteral("SELECT referral from orders where hotel_id = ? group by referral"),
-                                    {hotelId}));
+    data.qTemp1->openWith(
+        db.format(QStringLiteral("SELECT referral from orders where hotel_id = ? group by referral"), {hotelId}));
     QStringList referrals = m_ctx.referrals.stringList();
     for (int r = 0; r < data.qTemp1->recordCount(); ++r)
         referrals << data.qTemp1->text(r, QStringLiteral("referral"));
     m_ctx.referrals.setStringList(referrals);
 
     // 12. The login record.
-    ErrorLog::append(*data.UniQuery2, {hotelId, login.external_ip + QLatin1Char(' ') + login.hostname, email,
-                                       m_ctx.clock.now(), QStringLiteral("Login: ") + email});
+    ErrorLog::append(*data.UniQuery2,
+                     {hotelId, login.external_ip + QLatin1Char(' ') + login.hostname, email, m_ctx.clock.now(),
+                      QStringLiteral("Login: ") + email});
 
     // 13.
     call(steps.today);
@@ -135,7 +136,11 @@ void LoginSession::enterProperty(const QVariant &hotelId, const WindowSteps &ste
     m_ctx.login.htype = propertyTypeFolder(data.uHotel->text(QStringLiteral("type")));
 
     // 8. The settings lists; an empty one may offer a new row ready to be filled in.
-    const struct { Dataset *dataset; const char *shape; } lists[] = {
+    const struct
+    {
+        Dataset *dataset;
+        const char *shape;
+    } lists[] = {
         {data.UniQuery20, "SELECT * FROM room where hotel_id = ?"},
         {data.UniQuery11, "select * from additional_service where hotel_id = ?"},
         {data.uSMTP, "select * from hotel_smtp where hotel_id = ?"},

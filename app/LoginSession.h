@@ -21,7 +21,7 @@ class LoginSession
 public:
     struct Credentials
     {
-        QString email;      // both exactly as typed
+        QString email;   // both exactly as typed
         QString password;
         bool remember = false;
     };

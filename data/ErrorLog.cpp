@@ -22,4 +22,4 @@ void append(Dataset &errors, const ErrorRow &row)
     }
 }
 
-} // namespace ErrorLog
+}   // namespace ErrorLog

@@ -22,4 +22,4 @@ namespace ErrorLog {
 // (on an empty selection). Throws VelmorError; a row that failed is dropped again.
 void append(Dataset &errors, const ErrorRow &row);
 
-} // namespace ErrorLog
+}   // namespace ErrorLog

@@ -21,19 +21,13 @@ FieldType typeOf(const QMetaType &type)
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return FieldType::Integer;
+    case QMetaType::UChar: return FieldType::Integer;
     case QMetaType::Double:
-    case QMetaType::Float:
-        return FieldType::Float;
-    case QMetaType::QDate:
-        return FieldType::Date;
-    case QMetaType::QDateTime:
-        return FieldType::DateTime;
-    case QMetaType::Bool:
-        return FieldType::Boolean;
-    default:
-        return FieldType::String;
+    case QMetaType::Float: return FieldType::Float;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    case QMetaType::Bool: return FieldType::Boolean;
+    default: return FieldType::String;
     }
 }
 
@@ -57,14 +51,10 @@ QString displayText(const QVariant &value)
             s.replace(QLatin1Char('.'), point);
         return s;
     }
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return value.toString();
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return value.toString();
     }
 }
 
@@ -95,8 +85,7 @@ void loaded(const FieldDef &def, QVariant &value)
         if (type == QMetaType::QString)
             return;
         break;
-    case FieldType::Boolean:
-        break;
+    case FieldType::Boolean: break;
     }
     try {
         value = converted(def, value);
@@ -134,7 +123,8 @@ QVariant converted(const FieldDef &def, const QVariant &value)
         } else
             n = value.toLongLong(&ok);
         if (!ok)
-            throw VelmorError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(displayText(value), def.name));
+            throw VelmorError(
+                QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(displayText(value), def.name));
         checkRange(double(n));
         return n;
     }
@@ -149,7 +139,8 @@ QVariant converted(const FieldDef &def, const QVariant &value)
         } else
             d = value.toDouble(&ok);
         if (!ok || !std::isfinite(d))
-            throw VelmorError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(displayText(value), def.name));
+            throw VelmorError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
+                                  .arg(displayText(value), def.name));
         checkRange(d);
         return d;
     }
@@ -161,7 +152,8 @@ QVariant converted(const FieldDef &def, const QVariant &value)
                 d = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
         }
         if (!d.isValid())
-            throw VelmorError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(displayText(value), def.name));
+            throw VelmorError(
+                QStringLiteral("'%1' is not a valid date for field '%2'").arg(displayText(value), def.name));
         return d;
     }
     case FieldType::DateTime: {
@@ -174,7 +166,8 @@ QVariant converted(const FieldDef &def, const QVariant &value)
                 t = QLocale().toDateTime(text.trimmed(), QLocale::ShortFormat);
         }
         if (!t.isValid())
-            throw VelmorError(QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(displayText(value), def.name));
+            throw VelmorError(
+                QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(displayText(value), def.name));
         return t;
     }
     case FieldType::Boolean:
@@ -194,4 +187,4 @@ QVariant converted(const FieldDef &def, const QVariant &value)
     return value;
 }
 
-} // namespace FieldValue
+}   // namespace FieldValue

@@ -12,8 +12,8 @@ struct FieldDef
 {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;            // longest text, in characters (0: no limit)
-    bool required = false;   // refused empty when a row is posted
+    int size = 0;                    // longest text, in characters (0: no limit)
+    bool required = false;           // refused empty when a row is posted
     std::optional<double> minimum;   // range checked when a value is entered
     std::optional<double> maximum;
 };
@@ -37,4 +37,4 @@ QVariant converted(const FieldDef &def, const QVariant &value);
 // breaks the field's rules stays as the server sent it.
 void loaded(const FieldDef &def, QVariant &value);
 
-} // namespace FieldValue
+}   // namespace FieldValue

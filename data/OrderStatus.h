@@ -7,7 +7,7 @@ namespace OrderStatus {
 
 // A declined, no-show or cancelled order holds no room: the calendar leaves it out, and so do
 // the charts of stays and money.
-inline constexpr QLatin1String kHoldsNoRoom(
-    "orders.status <> 'Declined' and orders.status <> 'No_show' and orders.status <> 'Canceled'");
+inline constexpr QLatin1String
+    kHoldsNoRoom("orders.status <> 'Declined' and orders.status <> 'No_show' and orders.status <> 'Canceled'");
 
-} // namespace OrderStatus
+}   // namespace OrderStatus

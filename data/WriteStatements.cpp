@@ -39,4 +39,4 @@ bool unchanged(const QVariant &before, const QVariant &now)
     return before.isNull() == now.isNull() && before == now;
 }
 
-} // namespace WriteStatements
+}   // namespace WriteStatements

@@ -26,4 +26,4 @@ QString remove(const Database &db, const QString &table, const QString &key, con
 // null-ness and stayed equal.
 bool unchanged(const QVariant &before, const QVariant &now);
 
-} // namespace WriteStatements
+}   // namespace WriteStatements

@@ -6,11 +6,16 @@
 #include "documents/InvoiceDocuments.h"
 
 #include <QDir>
+#include <QScreen>
 
 InvoicePreview::InvoicePreview(AppContext &ctx, QWidget *parent) : m_ctx(ctx), m_parent(parent) {}
 
 void InvoicePreview::showModal(DocumentPreview &preview)
 {
+    // The screen's whole work area first: a desktop without a window manager ignores the
+    // maximised state, and the pages should still be readable there.
+    if (const QScreen *screen = preview.screen())
+        preview.setGeometry(screen->availableGeometry());
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }

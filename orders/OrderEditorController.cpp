@@ -30,7 +30,7 @@ void restorePointer()
         QGuiApplication::restoreOverrideCursor();
 }
 
-} // namespace
+}   // namespace
 
 OrderEditorController::OrderEditorController(TDataModule &data, LoginState &login, Dialogs &dialogs,
                                              OrderCommands &commands, QObject *parent)
@@ -97,7 +97,8 @@ void OrderEditorController::save()
     // another order, and nothing more is offered or changed.
     bool sameOrder = true;
 
-    if (offersConfirmation(text("email"), text("status"), text("status"), text("total"), text("prepay"), text("email"))) {
+    if (offersConfirmation(text("email"), text("status"), text("status"), text("total"), text("prepay"),
+                           text("email"))) {
         if (m_dialogs.ask(tr("Do you want to send CONFIRMATION?"), Dialogs::Icon::Question)) {
             list.edit();
             if (const auto status = statusAfterConfirmation(text("prepay")))
@@ -178,7 +179,8 @@ void OrderEditorController::roomChosen()
             rooms.openWith(Pricing::roomStatement(db, room));
             if (rooms.isEmpty())
                 throw VelmorError(QStringLiteral("Room %1 not found").arg(room.toString()));
-            const Pricing::Quote q = Pricing::quote(rooms.value(0, QStringLiteral("price_day")).toDouble(), checkin, checkout);
+            const Pricing::Quote q =
+                Pricing::quote(rooms.value(0, QStringLiteral("price_day")).toDouble(), checkin, checkout);
             list.setValue(QStringLiteral("price"), q.price);
             list.setValue(QStringLiteral("nights"), q.nights ? QVariant(*q.nights) : QVariant());
             list.setValue(QStringLiteral("total"), q.total);
@@ -192,8 +194,9 @@ void OrderEditorController::serviceChosen()
 {
     Dataset &services = *m_data.UniQuery5;
     Dataset &extra = *m_data.qTemp1;
-    extra.openWith(m_data.db().format(QStringLiteral("select * from additional_service where additional_service_id = ?"),
-                                      {services.value(QStringLiteral("service_id"))}));
+    extra.openWith(
+        m_data.db().format(QStringLiteral("select * from additional_service where additional_service_id = ?"),
+                           {services.value(QStringLiteral("service_id"))}));
     services.setValue(QStringLiteral("price"), extra.value(0, QStringLiteral("price")));
 }
 

@@ -14,7 +14,7 @@ constexpr int kFirstTileLeft = 570;
 constexpr int kTileGap = 5;
 constexpr int kBandHeight = 176;
 
-} // namespace
+}   // namespace
 
 OrderTiles::OrderTiles(OrderCommands &commands, ErrorSink &errors, QWidget *band) : QObject(band)
 {

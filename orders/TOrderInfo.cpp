@@ -66,7 +66,7 @@ QLabel *heading(const QString &text, QWidget *parent, int left, int top, int wid
     return l;
 }
 
-} // namespace
+}   // namespace
 
 TOrderInfo::TOrderInfo(AppContext &ctx, OrderCommands &commands, QWidget *mainWindow)
     : QWidget(mainWindow, Qt::Window | Qt::FramelessWindowHint),
@@ -327,10 +327,17 @@ void TOrderInfo::buildServices(QWidget *panel)
     connect(m_services->delegate(), &ServiceDelegate::serviceChosen, this,
             [this] { guarded(m_ctx.errors, m_services->view(), [this] { m_controller->serviceChosen(); }); });
 
-    struct Button { const char *name; const char *hint; const char *picture; void (OrderEditorController::*action)(); };
-    const Button buttons[] = {{"AddService", "Add service", "service-add", &OrderEditorController::addService},
-                              {"RemoveService", "Remove service", "service-remove", &OrderEditorController::removeService},
-                              {"SaveService", "Save", "service-save", &OrderEditorController::saveService}};
+    struct Button
+    {
+        const char *name;
+        const char *hint;
+        const char *picture;
+        void (OrderEditorController::*action)();
+    };
+    const Button buttons[] = {
+        {"AddService", "Add service", "service-add", &OrderEditorController::addService},
+        {"RemoveService", "Remove service", "service-remove", &OrderEditorController::removeService},
+        {"SaveService", "Save", "service-save", &OrderEditorController::saveService}};
     const int bottom = m_services->geometry().bottom() + 1;
     int y = bottom - 3 * 64 - 2 * 4;
     for (const Button &b : buttons) {
@@ -342,7 +349,8 @@ void TOrderInfo::buildServices(QWidget *panel)
         button->setToolTip(tr(b.hint));
         button->setAccessibleName(tr(b.hint));
         const auto action = b.action;
-        connectGuarded(m_ctx.errors, button, &QPushButton::clicked, this, [this, action] { (m_controller->*action)(); });
+        connectGuarded(m_ctx.errors, button, &QPushButton::clicked, this,
+                       [this, action] { (m_controller->*action)(); });
         y += 64 + 4;
     }
 
@@ -459,12 +467,10 @@ void TOrderInfo::reloadServices()
             // An empty list that holds nothing pending already shows what a new order has.
             if (!services.isOpen() || !services.isEmpty() || services.isEditing())
                 services.openWith(QStringLiteral("select * from orders_service where order_id = 0"));
-        }
-        else if (!m_ctx.login.oid.isEmpty())
+        } else if (!m_ctx.login.oid.isEmpty())
             services.openWith(m_ctx.data.db().format(QStringLiteral("select * from orders_service where order_id = ?"),
                                                      {Database::idValue(m_ctx.login.oid)}));
-    } catch (const VelmorError &) {
-    }
+    } catch (const VelmorError &) { }
 }
 
 // ---- actions ------------------------------------------------------------------------------

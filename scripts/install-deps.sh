@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache clang-format
   qt6-base-dev qt6-base-private-dev libqt6sql6-mysql qt6-charts-dev libqt6opengl6-dev qt6-pdf-dev
   qt6-networkauth-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev
   mariadb-server mariadb-client libmariadb-dev libcurl4-openssl-dev libsodium-dev libqpdf-dev libgsf-1-dev

@@ -47,7 +47,7 @@ private:
     QPointer<DatasetMapper> m_mapper;
 };
 
-} // namespace
+}   // namespace
 
 DatasetMapper::DatasetMapper(Dataset &dataset, ErrorSink &errors, Submit submit, QObject *parent)
     : QObject(parent), m_dataset(dataset), m_errors(errors), m_submit(submit)
@@ -87,11 +87,13 @@ DatasetMapper::Binding &DatasetMapper::bind(QWidget *control, const QString &fie
 void DatasetMapper::addLineEdit(QLineEdit *edit, const QString &field)
 {
     const bool onCommit = m_submit == Submit::OnCommit;
-    Binding &b = bind(edit, field, {[edit] { return edit->text(); }, [edit, onCommit](const QString &text) {
-                                        edit->setText(text);
-                                        if (onCommit)
-                                            edit->setCursorPosition(0);   // the start of a long text
-                                    }});
+    Binding &b = bind(edit, field,
+                      {[edit] { return edit->text(); },
+                       [edit, onCommit](const QString &text) {
+                           edit->setText(text);
+                           if (onCommit)
+                               edit->setCursorPosition(0);   // the start of a long text
+                       }});
     connect(edit, &QLineEdit::textEdited, this, [this, edit] { userEdited(edit); });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] { editingFinished(edit); });
     show(b);
@@ -99,8 +101,9 @@ void DatasetMapper::addLineEdit(QLineEdit *edit, const QString &field)
 
 void DatasetMapper::addTextEdit(QPlainTextEdit *edit, const QString &field)
 {
-    Binding &b = bind(edit, field, {[edit] { return edit->toPlainText(); },
-                                    [edit](const QString &text) { edit->setPlainText(text); }});
+    Binding &b =
+        bind(edit, field,
+             {[edit] { return edit->toPlainText(); }, [edit](const QString &text) { edit->setPlainText(text); }});
     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] { userEdited(edit); });
     if (m_submit == Submit::OnCommit)
         new FocusOutWatch(edit, this);
@@ -110,15 +113,17 @@ void DatasetMapper::addTextEdit(QPlainTextEdit *edit, const QString &field)
 void DatasetMapper::addComboBox(QComboBox *box, const QString &field)
 {
     const bool onCommit = m_submit == Submit::OnCommit;
-    Binding &b = bind(box, field, {[box] { return box->currentText(); }, [box, onCommit](const QString &text) {
-                                       if (!onCommit) {
-                                           box->setCurrentText(text);
-                                           return;
-                                       }
-                                       box->setCurrentIndex(box->findText(text, Qt::MatchExactly));
-                                       if (box->isEditable())
-                                           box->setEditText(text);
-                                   }});
+    Binding &b = bind(box, field,
+                      {[box] { return box->currentText(); },
+                       [box, onCommit](const QString &text) {
+                           if (!onCommit) {
+                               box->setCurrentText(text);
+                               return;
+                           }
+                           box->setCurrentIndex(box->findText(text, Qt::MatchExactly));
+                           if (box->isEditable())
+                               box->setEditText(text);
+                       }});
     if (onCommit) {
         if (box->isEditable()) {
             connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] { userEdited(box); });
@@ -342,8 +347,7 @@ void DatasetMapper::push(Binding &b, bool report)
         try {
             m_dataset.setText(b.field, text);
             stored = true;
-        } catch (const VelmorError &) {
-        }
+        } catch (const VelmorError &) { }
     }
     m_pushing = nullptr;
     b.pending = !stored;

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 #include <memory>
@@ -76,6 +77,8 @@ private Q_SLOTS:
         m_app->window->pages()->setCurrentIndex(TMainForm::AvailabilityPage);
         m_calendar = m_app->window->findChild<AvailabilityCalendar *>();
         QVERIFY(m_calendar);
+        new QAbstractItemModelTester(m_calendar->grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     m_calendar);
         m_app->window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window.get()));
     }

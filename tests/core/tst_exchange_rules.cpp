@@ -19,11 +19,11 @@ namespace {
 
 ChannelCredentials account()
 {
-    return {QStringLiteral("A&B <x>"), QStringLiteral("p\"w'"), QStringLiteral("77"), QStringLiteral("v"),
-            QStringLiteral("vp"), QStringLiteral("c&c")};
+    return {QStringLiteral("A&B <x>"), QStringLiteral("p\"w'"), QStringLiteral("77"),
+            QStringLiteral("v"),       QStringLiteral("vp"),    QStringLiteral("c&c")};
 }
 
-} // namespace
+}   // namespace
 
 class tst_ExchangeRules : public QObject
 {
@@ -42,8 +42,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("test") << ChannelDocuments::test()
-                              << u"<?xml version=\"1.0\" encoding=\"utf-8\"?><HelloWorld><Auth></Auth><hello>world</hello></HelloWorld>"_s;
+        QTest::newRow("test")
+            << ChannelDocuments::test()
+            << u"<?xml version=\"1.0\" encoding=\"utf-8\"?><HelloWorld><Auth></Auth><hello>world</hello></HelloWorld>"_s;
         QTest::newRow("booking list")
             << ChannelDocuments::bookingList(account(), QDateTime(QDate(2015, 8, 1), QTime(12, 0)),
                                              QDateTime(QDate(2015, 8, 4), QTime(18, 30)))
@@ -67,16 +68,24 @@ private Q_SLOTS:
     }
     void bookingListAnswers()
     {
-        const QString answer = QChar(0xFEFF) + QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingListResponse><Other><Bookings><Booking>"
-            "<OrderId>ignored</OrderId></Booking></Bookings></Other><Bookings>text<Note><OrderId>no</OrderId></Note>"
-            "<Booking><Customers><Customer><CustomerFName><![CDATA[Ann <a>]]></CustomerFName><CustomerFName>Second"
-            "</CustomerFName><CustomerLName>O&apos;Brien &amp; Co</CustomerLName></Customer><Customer><CustomerPhone>1"
-            "</CustomerPhone></Customer></Customers><Customers><Customer><CustomerEmail>x</CustomerEmail></Customer>"
-            "</Customers><OrderId>B1</OrderId><Extra><OrderId>nested</OrderId></Extra><Rooms><Room><ChannelRoomType>333"
-            "</ChannelRoomType><Price>40.5</Price></Room><Room><ChannelRoomType>111</ChannelRoomType><RoomDesc>Double"
-            "</RoomDesc></Room></Rooms></Booking><!-- a comment --><Booking><OrderId>B2</OrderId></Booking></Bookings>"
-            "<Bookings><Booking><OrderId>third list</OrderId></Booking></Bookings></BookingListResponse>");
+        const QString answer =
+            QChar(0xFEFF)
+            + QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingListResponse><Other><Bookings><Booking>"
+                "<OrderId>ignored</OrderId></Booking></Bookings></Other><Bookings>text<Note><OrderId>no</OrderId></"
+                "Note>"
+                "<Booking><Customers><Customer><CustomerFName><![CDATA[Ann <a>]]></CustomerFName><CustomerFName>Second"
+                "</CustomerFName><CustomerLName>O&apos;Brien &amp; "
+                "Co</CustomerLName></Customer><Customer><CustomerPhone>1"
+                "</CustomerPhone></Customer></Customers><Customers><Customer><CustomerEmail>x</CustomerEmail></"
+                "Customer>"
+                "</Customers><OrderId>B1</OrderId><Extra><OrderId>nested</OrderId></"
+                "Extra><Rooms><Room><ChannelRoomType>333"
+                "</ChannelRoomType><Price>40.5</Price></Room><Room><ChannelRoomType>111</"
+                "ChannelRoomType><RoomDesc>Double"
+                "</RoomDesc></Room></Rooms></Booking><!-- a comment "
+                "--><Booking><OrderId>B2</OrderId></Booking></Bookings>"
+                "<Bookings><Booking><OrderId>third list</OrderId></Booking></Bookings></BookingListResponse>");
         const BookingListAnswer parsed = ChannelAnswers::parseBookingList(answer);
         QVERIFY(parsed.hasBookings);
         QCOMPARE(parsed.bookings.size(), 2);
@@ -91,8 +100,9 @@ private Q_SLOTS:
         second.orderId = QStringLiteral("B2");
         QCOMPARE(parsed.bookings.at(1), second);
 
-        for (const char *none : {"<BookingListResponse/>", "<Answer><BookingListResponse><Bookings><Booking/></Bookings>"
-                                                           "</BookingListResponse></Answer>"}) {
+        for (const char *none : {"<BookingListResponse/>",
+                                 "<Answer><BookingListResponse><Bookings><Booking/></Bookings>"
+                                 "</BookingListResponse></Answer>"}) {
             const BookingListAnswer empty = ChannelAnswers::parseBookingList(QLatin1String(none));
             QVERIFY(!empty.hasBookings);
             QVERIFY(empty.bookings.isEmpty());
@@ -107,9 +117,11 @@ private Q_SLOTS:
                u"CardExpiryMonth=\"7\" CardExpiryYear=\"2017\" CardCVV=\"012\"/><Later CardNumber=\"9\"/>"_s
                u"</BookingPaymentDownloadResponse>"_s
             << CardDetails{u"4111"_s, u"A & B"_s, u"7/2017"_s, u"012"_s};
-        QTest::newRow("missing attributes") << u"<BookingPaymentDownloadResponse>text<P CardNumber=\"1\"/></BookingPaymentDownloadResponse>"_s
-                                            << CardDetails{u"1"_s, u""_s, u"/"_s, u""_s};
-        QTest::newRow("no child") << u"<BookingPaymentDownloadResponse>denied</BookingPaymentDownloadResponse>"_s << CardDetails{};
+        QTest::newRow("missing attributes")
+            << u"<BookingPaymentDownloadResponse>text<P CardNumber=\"1\"/></BookingPaymentDownloadResponse>"_s
+            << CardDetails{u"1"_s, u""_s, u"/"_s, u""_s};
+        QTest::newRow("no child") << u"<BookingPaymentDownloadResponse>denied</BookingPaymentDownloadResponse>"_s
+                                  << CardDetails{};
         QTest::newRow("other answer") << u"<Error><P CardNumber=\"1\"/></Error>"_s << CardDetails{};
     }
     void cardAnswers()
@@ -169,7 +181,8 @@ private Q_SLOTS:
         QTest::newRow("vat 0") << QVariant(100.0) << QVariant(20.0) << QVariant(0) << u"$20.00||$120.00"_s;
         QTest::newRow("no services") << QVariant(100.0) << QVariant() << QVariant(21) << u"$0.00|$21.00|$121.00"_s;
         QTest::newRow("no vat value") << QVariant(100.0) << QVariant(20.0) << QVariant() << u"$20.00||$120.00"_s;
-        QTest::newRow("thousands") << QVariant(1000.0) << QVariant(234.5) << QVariant(5) << u"$234.50|$61.73|$1,296.23"_s;
+        QTest::newRow("thousands") << QVariant(1000.0) << QVariant(234.5) << QVariant(5)
+                                   << u"$234.50|$61.73|$1,296.23"_s;
     }
     void amounts()
     {
@@ -201,7 +214,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expanded);
         DocumentValues values;
-        values.set(QStringLiteral("name"), QStringLiteral("{title} & {{co}}"));   // a value is never read as a placeholder
+        values.set(QStringLiteral("name"),
+                   QStringLiteral("{title} & {{co}}"));   // a value is never read as a placeholder
         values.set(QStringLiteral("nights"), 2);
         values.set(QStringLiteral("checkin"), QDate(2015, 8, 1));
         values.set(QStringLiteral("other_info"), QVariant());

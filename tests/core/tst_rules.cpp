@@ -37,7 +37,7 @@ QImage pattern(int w, int h)
     return image;
 }
 
-} // namespace
+}   // namespace
 
 class tst_Rules : public QObject
 {
@@ -63,22 +63,24 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("to");
         using C = DateWindow::CheckIn;
-        QTest::newRow("this week on a Sunday") << C::ThisWeek << QDate(2015, 8, 16) << QDate(2015, 8, 10) << QDate(2015, 8, 16);
-        QTest::newRow("this week on a Monday") << C::ThisWeek << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 16);
+        QTest::newRow("this week on a Sunday")
+            << C::ThisWeek << QDate(2015, 8, 16) << QDate(2015, 8, 10) << QDate(2015, 8, 16);
+        QTest::newRow("this week on a Monday")
+            << C::ThisWeek << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 16);
         QTest::newRow("week back") << C::WeekBack << QDate(2015, 8, 10) << QDate(2015, 8, 3) << QDate(2015, 8, 10);
-        QTest::newRow("week ahead over the year end") << C::WeekAhead << QDate(2015, 12, 28) << QDate(2015, 12, 28)
-                                                      << QDate(2016, 1, 4);
-        QTest::newRow("yesterday of the 1st of March") << C::Yesterday << QDate(2015, 3, 1) << QDate(2015, 2, 28)
-                                                       << QDate(2015, 2, 28);
+        QTest::newRow("week ahead over the year end")
+            << C::WeekAhead << QDate(2015, 12, 28) << QDate(2015, 12, 28) << QDate(2016, 1, 4);
+        QTest::newRow("yesterday of the 1st of March")
+            << C::Yesterday << QDate(2015, 3, 1) << QDate(2015, 2, 28) << QDate(2015, 2, 28);
         QTest::newRow("today") << C::Today << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 10);
-        QTest::newRow("tomorrow of New Year's Eve") << C::Tomorrow << QDate(2015, 12, 31) << QDate(2016, 1, 1)
-                                                    << QDate(2016, 1, 1);
-        QTest::newRow("month back in January") << C::MonthBack << QDate(2015, 1, 31) << QDate(2014, 12, 1)
-                                               << QDate(2014, 12, 31);
-        QTest::newRow("this month, leap February") << C::ThisMonth << QDate(2016, 2, 10) << QDate(2016, 2, 1)
-                                                   << QDate(2016, 2, 29);
-        QTest::newRow("month ahead in December") << C::MonthAhead << QDate(2015, 12, 31) << QDate(2016, 1, 1)
-                                                 << QDate(2016, 1, 31);
+        QTest::newRow("tomorrow of New Year's Eve")
+            << C::Tomorrow << QDate(2015, 12, 31) << QDate(2016, 1, 1) << QDate(2016, 1, 1);
+        QTest::newRow("month back in January")
+            << C::MonthBack << QDate(2015, 1, 31) << QDate(2014, 12, 1) << QDate(2014, 12, 31);
+        QTest::newRow("this month, leap February")
+            << C::ThisMonth << QDate(2016, 2, 10) << QDate(2016, 2, 1) << QDate(2016, 2, 29);
+        QTest::newRow("month ahead in December")
+            << C::MonthAhead << QDate(2015, 12, 31) << QDate(2016, 1, 1) << QDate(2016, 1, 31);
     }
     void checkInShortcuts()
     {
@@ -106,7 +108,8 @@ private Q_SLOTS:
         const QString sql = OrderListStatements::refresh(*m_db, u"42"_s, {2015, 8, 1}, {2015, 8, 31}, u"50%_o'x\\"_s);
         // %, _ and \ are searched for as themselves; the quote stays inside the literal.
         QVERIFY2(sql.contains(u"orders.name like '%50\\\\%\\\\_o\\'x\\\\\\\\%'"_s), qPrintable(sql));
-        QVERIFY(sql.contains(u"(orders.hotel_id = 42) and (orders.checkin >= '2015-08-01' and orders.checkin <= '2015-08-31')"_s));
+        QVERIFY(sql.contains(
+            u"(orders.hotel_id = 42) and (orders.checkin >= '2015-08-01' and orders.checkin <= '2015-08-31')"_s));
         // A property id that is no number matches nothing.
         QVERIFY(OrderListStatements::status(*m_db, OrderListStatements::StatusFilter::New, u"1 or 1=1"_s, {2015, 8, 1},
                                             {2015, 8, 31})
@@ -121,12 +124,12 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<int>>("nights");
         QTest::addColumn<double>("total");
         QTest::newRow("two nights") << 40.0 << QDate(2015, 8, 1) << QDate(2015, 8, 3) << std::optional<int>(2) << 80.0;
-        QTest::newRow("a half rounds to even, up") << 45.5 << QDate(2015, 8, 1) << QDate(2015, 8, 3)
-                                                   << std::optional<int>(2) << 92.0;
-        QTest::newRow("a half rounds to even, down") << 44.5 << QDate(2015, 8, 1) << QDate(2015, 8, 2)
-                                                     << std::optional<int>(1) << 44.0;
-        QTest::newRow("over a month end") << 10.0 << QDate(2015, 1, 30) << QDate(2015, 2, 2) << std::optional<int>(3)
-                                          << 30.0;
+        QTest::newRow("a half rounds to even, up")
+            << 45.5 << QDate(2015, 8, 1) << QDate(2015, 8, 3) << std::optional<int>(2) << 92.0;
+        QTest::newRow("a half rounds to even, down")
+            << 44.5 << QDate(2015, 8, 1) << QDate(2015, 8, 2) << std::optional<int>(1) << 44.0;
+        QTest::newRow("over a month end")
+            << 10.0 << QDate(2015, 1, 30) << QDate(2015, 2, 2) << std::optional<int>(3) << 30.0;
         QTest::newRow("no check-out yet") << 40.0 << QDate(2015, 8, 1) << QDate() << std::optional<int>() << 0.0;
     }
     void pricing()
@@ -149,7 +152,8 @@ private Q_SLOTS:
         QCOMPARE(Pricing::defaultCheckout({}, {}), std::nullopt);
         QCOMPARE(Pricing::nextInvoice(QVariant()), 1);
         QCOMPARE(Pricing::nextInvoice(QVariant(qlonglong(41))), 42);
-        QCOMPARE(Pricing::maxInvoiceStatement(*m_db, u"42"_s), u"select max(invoice) from orders where hotel_id = 42"_s);
+        QCOMPARE(Pricing::maxInvoiceStatement(*m_db, u"42"_s),
+                 u"select max(invoice) from orders where hotel_id = 42"_s);
     }
 
     void roomConflictStatement()
@@ -257,9 +261,9 @@ private Q_SLOTS:
         QCOMPARE(Calendar::dayCount({2015, 8, 31}, {2015, 8, 1}), 31);   // either order of the ends
         CalendarContent content({2015, 8, 30}, 3, {u"Double"_s, u"Suite"_s, u"double"_s});
         content.place(0, u"DOUBLE"_s, u"50 Ann"_s);
-        content.place(0, u"Double"_s, u"0 Bob"_s);   // the later placement wins
-        content.place(3, u"Suite"_s, u"10 Cy"_s);    // past the window: dropped
-        content.place(1, u"Single"_s, u"10 Dee"_s);  // no such room
+        content.place(0, u"Double"_s, u"0 Bob"_s);    // the later placement wins
+        content.place(3, u"Suite"_s, u"10 Cy"_s);     // past the window: dropped
+        content.place(1, u"Single"_s, u"10 Dee"_s);   // no such room
         QCOMPARE(content.cell(1, 0), u"08-30"_s);
         QCOMPARE(content.cell(3, 0), u"09-01"_s);
         QCOMPARE(content.cell(1, 1), u"0 Bob"_s);
@@ -274,9 +278,9 @@ private Q_SLOTS:
 
     void chartsByName()
     {
-        const char *const buttons[] = {"ChartWeekOcup", "ChartMonthOcup", "ChartGant", "ChartBusiness", "ChartReferral",
-                                       "ChartStatus", "ChartAddress", "ChartRoomRank", "ChartStaffRank",
-                                       "ChartRoomTotal", "ChartMonthOrders", "ChartMonthTotal"};
+        const char *const buttons[] = {"ChartWeekOcup",  "ChartMonthOcup", "ChartGant",        "ChartBusiness",
+                                       "ChartReferral",  "ChartStatus",    "ChartAddress",     "ChartRoomRank",
+                                       "ChartStaffRank", "ChartRoomTotal", "ChartMonthOrders", "ChartMonthTotal"};
         QCOMPARE(chartDefinitions().size(), qsizetype(std::size(buttons)));
         for (int i = 0; i < int(std::size(buttons)); ++i)
             QCOMPARE(chartDefinition(Chart(i)).buttonName, buttons[i]);
@@ -284,8 +288,8 @@ private Q_SLOTS:
 
     void chartStatementsKeepTheirShape()
     {
-        const QString statement = chartStatement(*m_db, chartDefinition(Chart::WeekOcup), u"42"_s, {2015, 8, 1},
-                                                 {2015, 8, 31}, 3);
+        const QString statement =
+            chartStatement(*m_db, chartDefinition(Chart::WeekOcup), u"42"_s, {2015, 8, 1}, {2015, 8, 31}, 3);
         QCOMPARE(statement,
                  QStringLiteral("SELECT DATE_FORMAT(checkin, '%Y-%u') as week, ((sum(nights) / (7 * 3))) as acupancy  "
                                 " FROM orders WHERE hotel_id = 42 and orders.status <> 'Declined' and orders.status <> "
@@ -300,7 +304,7 @@ private Q_SLOTS:
     {
         QCOMPARE(largestPoint({}), -1);
         QCOMPARE(largestPoint({{u"a"_s, 2}, {u"b"_s, 5}, {u"c"_s, 5}}), 1);   // the first of equals
-        QCOMPARE((ChartPoint{QString(), 0.125}).markText(), u"0.125"_s);   // an empty label shows the value
+        QCOMPARE((ChartPoint{QString(), 0.125}).markText(), u"0.125"_s);      // an empty label shows the value
         QCOMPARE((ChartPoint{u"Double"_s, 3}).markText(), u"Double"_s);
         QSet<QRgb> colours;
         for (int i = 0; i < 500; ++i)
@@ -335,7 +339,8 @@ private Q_SLOTS:
         QCOMPARE(PhotoStorage::webUrl(u"http://photos.test/"_s, u"Swap house"_s, u"42"_s, u"photo3.jpg"_s)
                      .toString(QUrl::FullyEncoded),
                  u"http://photos.test/Swap%20house/42/photo3.jpg"_s);
-        QCOMPARE(PhotoStorage::ftpFolders(u"Guest_house"_s, u"42"_s), (QStringList{u"public_html"_s, u"Guest_house"_s, u"42"_s}));
+        QCOMPARE(PhotoStorage::ftpFolders(u"Guest_house"_s, u"42"_s),
+                 (QStringList{u"public_html"_s, u"Guest_house"_s, u"42"_s}));
         // A type typed as a path never leaves the property's folder.
         for (const char *type : {"..", "a/b", "..\\x", "", "x\ny"})
             QVERIFY_THROWS_EXCEPTION(VelmorError, PhotoStorage::ftpFolders(QLatin1String(type), u"42"_s));
@@ -348,7 +353,8 @@ private Q_SLOTS:
         QTest::addColumn<FieldType>("type");
         QTest::addColumn<QVariant>("input");
         QTest::addColumn<QVariant>("stored");   // invalid: refused
-        QTest::newRow("integer text, blanks around") << FieldType::Integer << QVariant(u" 7 "_s) << QVariant(qlonglong(7));
+        QTest::newRow("integer text, blanks around")
+            << FieldType::Integer << QVariant(u" 7 "_s) << QVariant(qlonglong(7));
         QTest::newRow("integer from a whole double") << FieldType::Integer << QVariant(4.0) << QVariant(qlonglong(4));
         QTest::newRow("integer from a fraction") << FieldType::Integer << QVariant(4.5) << QVariant();
         QTest::newRow("integer from words") << FieldType::Integer << QVariant(u"seven"_s) << QVariant();
@@ -363,7 +369,8 @@ private Q_SLOTS:
         QTest::newRow("yes is true") << FieldType::Boolean << QVariant(u" Yes "_s) << QVariant(true);
         QTest::newRow("anything else is false") << FieldType::Boolean << QVariant(u"2"_s) << QVariant(false);
         QTest::newRow("text cut to the field") << FieldType::String << QVariant(u"abcdef"_s) << QVariant(u"abc"_s);
-        QTest::newRow("empty text of a day is no day") << FieldType::Date << QVariant(u""_s) << QVariant::fromValue(nullptr);
+        QTest::newRow("empty text of a day is no day")
+            << FieldType::Date << QVariant(u""_s) << QVariant::fromValue(nullptr);
     }
     void fieldValues()
     {
@@ -402,12 +409,14 @@ private Q_SLOTS:
 
     void writeStatements()
     {
-        QCOMPARE(WriteStatements::insert(*m_db, u"orders"_s,
-                                         {{u"name"_s, u"O'Brien \\ Sons"_s}, {u"checkin"_s, QDate(2015, 8, 1)},
-                                          {u"room_id"_s, QVariant()}}),
-                 u"INSERT INTO orders (name, checkin, room_id) VALUES ('O\\'Brien \\\\ Sons', '2015-08-01', NULL)"_s);
-        QCOMPARE(WriteStatements::update(*m_db, u"manager"_s, {{u"last_ip"_s, u"1.2.3.4"_s}}, u"manager_id"_s, qlonglong(5)),
-                 u"UPDATE manager SET last_ip = '1.2.3.4' WHERE manager_id = 5"_s);
+        QCOMPARE(
+            WriteStatements::insert(
+                *m_db, u"orders"_s,
+                {{u"name"_s, u"O'Brien \\ Sons"_s}, {u"checkin"_s, QDate(2015, 8, 1)}, {u"room_id"_s, QVariant()}}),
+            u"INSERT INTO orders (name, checkin, room_id) VALUES ('O\\'Brien \\\\ Sons', '2015-08-01', NULL)"_s);
+        QCOMPARE(
+            WriteStatements::update(*m_db, u"manager"_s, {{u"last_ip"_s, u"1.2.3.4"_s}}, u"manager_id"_s, qlonglong(5)),
+            u"UPDATE manager SET last_ip = '1.2.3.4' WHERE manager_id = 5"_s);
         QCOMPARE(WriteStatements::update(*m_db, u"manager"_s, {}, u"manager_id"_s, qlonglong(5)), QString());
         QCOMPARE(WriteStatements::remove(*m_db, u"orders_service"_s, u"id"_s, qlonglong(12)),
                  u"DELETE FROM orders_service WHERE id = 12"_s);

@@ -5,6 +5,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 #include <memory>
@@ -20,9 +21,14 @@ class tst_DataLayer : public QObject
     LoginState m_login;
     FixedClock m_clock{QDateTime(QDate(2015, 8, 10), QTime(14, 30, 5))};
 
+    // Every dataset runs under Qt's model checker: each change a test makes must keep the model
+    // consistent (rows, columns, indexes, and the signals around them).
     std::unique_ptr<TDataModule> module(std::optional<int> operatorId = std::nullopt)
     {
-        return std::make_unique<TDataModule>(m_db->settings(), m_login, operatorId, m_clock);
+        auto dm = std::make_unique<TDataModule>(m_db->settings(), m_login, operatorId, m_clock);
+        for (Dataset *d : dm->datasets())
+            new QAbstractItemModelTester(d, QAbstractItemModelTester::FailureReportingMode::QtTest, d);
+        return dm;
     }
 
 private Q_SLOTS:

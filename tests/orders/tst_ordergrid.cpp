@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 #include <memory>
@@ -28,6 +29,10 @@ class tst_OrderGrid : public QObject
         Fixtures::addHotel(app->db.admin(), {42});
         app->window->login().hid = QStringLiteral("42");
         app->window->showLoggedInLook();
+        // The grid's model and the orders under it stay consistent through every change.
+        for (QAbstractItemModel *m : {static_cast<QAbstractItemModel *>(&app->window->orderGrid()->gridModel()),
+                                      static_cast<QAbstractItemModel *>(app->data->UniQuery1)})
+            new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::QtTest, app->window.get());
         return app;
     }
     static void openOrders(TestApp &app)

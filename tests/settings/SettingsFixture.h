@@ -4,11 +4,13 @@
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
 #include "platform/VelmorError.h"
+#include "settings/DatasetGrid.h"
 #include "settings/SettingsPages.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 // Logs a property in the way the login does (datasets loaded, empty lists offered a new row,
@@ -36,6 +38,9 @@ inline SettingsPages *loginForSettings(TestApp &app, int hid, bool operatorPrope
     }
     Q_EMIT ctx.events.loggedIn();
     app.window->showLoggedInLook();
+    // The settings grids' column models stay consistent through every change a test makes.
+    for (DatasetGrid *grid : app.window->findChildren<DatasetGrid *>())
+        new QAbstractItemModelTester(grid->columns(), QAbstractItemModelTester::FailureReportingMode::QtTest, grid);
     return app.window->findChild<SettingsPages *>();
 }
 
