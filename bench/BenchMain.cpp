@@ -99,6 +99,8 @@ int main(int argc, char *argv[])
                       QStringLiteral("5")});
     parser.addOption({QStringLiteral("only"), QStringLiteral("Comma-separated actions to run."), QStringLiteral("names")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("List the actions and stop.")});
+    parser.addOption({QStringLiteral("serve"),
+                      QStringLiteral("Load the data set, print the server's socket and wait for Enter (to look at plans).")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("list"))) {
@@ -133,6 +135,13 @@ int main(int argc, char *argv[])
             Schema::create(db);
             std::fprintf(stderr, "bench: loading the data set\n");
             SyntheticData::load(db, env.today);
+        }
+        if (parser.isSet(QStringLiteral("serve"))) {
+            std::printf("bench: database %s on socket %s, user root; Enter stops the server\n",
+                        qPrintable(env.direct.database), qPrintable(server.socketPath()));
+            std::fflush(stdout);
+            std::getchar();
+            return 0;
         }
         LatencyProxy proxy(server.socketPath(), env.latencyMs);
         env.proxy = &proxy;

@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include "data/NativeQuery.h"
 #include "platform/HostList.h"
 #include "platform/VelmorError.h"
 
@@ -8,9 +9,6 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <mysql.h>
 
@@ -36,8 +34,11 @@ MYSQL *nativeHandle(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.isOpen())
         return nullptr;
+    // The driver declares the handle's type as MYSQL*, which the type system may name by the
+    // struct behind the typedef.
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "MYSQL*") != 0)
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
         return nullptr;
     return *static_cast<MYSQL *const *>(handle.data());
 }
@@ -240,7 +241,7 @@ QString Database::containsPattern(const QString &text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-void Database::run(const QString &sql, const std::function<void(QSqlQuery &)> &consume)
+NativeQuery Database::run(const QString &sql)
 {
     ++m_counters.statements;
     QSqlDatabase db = connection();
@@ -248,23 +249,20 @@ void Database::run(const QString &sql, const std::function<void(QSqlQuery &)> &c
         ++m_counters.reconnects;
         open();
     }
-    QSqlQuery q(connection());
-    q.setForwardOnly(true);
+    const QByteArray text = sql.toUtf8();
+    NativeQuery q(nativeHandle(connection()));
     ++m_counters.roundTrips;
-    if (!q.exec(sql)) {
-        const QSqlError error = q.lastError();
+    if (!q.exec(text)) {
+        const QSqlError error = q.error();
         if (!isConnectionLost(error))
             throw VelmorError(describe(error));
-        q = QSqlQuery();
         ++m_counters.reconnects;
         open();
-        q = QSqlQuery(connection());
-        q.setForwardOnly(true);
+        q = NativeQuery(nativeHandle(connection()));
         ++m_counters.roundTrips;
-        if (!q.exec(sql))
-            throw VelmorError(describe(q.lastError()));
+        if (!q.exec(text))
+            throw VelmorError(describe(q.error()));
     }
-    consume(q);
     if (m_succeeded && !m_inListener) {
         m_inListener = true;
         try {
@@ -273,38 +271,36 @@ void Database::run(const QString &sql, const std::function<void(QSqlQuery &)> &c
         }
         m_inListener = false;
     }
+    return q;
+}
+
+RowStore Database::fetch(const QString &sql)
+{
+    return std::move(run(sql).rows());
 }
 
 ResultSet Database::query(const QString &sql)
 {
+    const RowStore store = fetch(sql);
     ResultSet rs;
-    run(sql, [&rs](QSqlQuery &q) {
-        const QSqlRecord record = q.record();
-        const int n = record.count();
-        rs.columns.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            rs.columns << uniqueColumnName(rs.columns, record.fieldName(i));
-            rs.types << record.field(i).metaType();
-        }
-        if (q.size() > 0)
-            rs.rows.reserve(q.size());
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(n);
-            for (int i = 0; i < n; ++i)
-                row << q.value(i);
-            rs.rows << std::move(row);
-        }
-    });
+    rs.columns = store.columns();
+    rs.types = store.types();
+    rs.rows.reserve(store.rowCount());
+    for (int r = 0; r < store.rowCount(); ++r) {
+        QVariantList row;
+        row.reserve(store.columnCount());
+        for (int c = 0; c < store.columnCount(); ++c)
+            row << store.value(r, c);
+        rs.rows << std::move(row);
+    }
     return rs;
 }
 
 ExecResult Database::execute(const QString &sql)
 {
+    const NativeQuery q = run(sql);
     ExecResult r;
-    run(sql, [&r](QSqlQuery &q) {
-        r.affectedRows = q.numRowsAffected();
-        r.lastInsertId = q.lastInsertId();
-    });
+    r.affectedRows = q.affectedRows();
+    r.lastInsertId = q.lastInsertId();
     return r;
 }

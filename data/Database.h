@@ -1,10 +1,11 @@
 #pragma once
 
+#include "data/NativeQuery.h"
+#include "data/RowStore.h"
 #include "platform/HostList.h"
 
 #include <QMetaType>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -73,6 +74,8 @@ public:
     static QVariant idValue(const QString &text);
 
     ResultSet query(const QString &sql);
+    // The rows of a select as the server sent them, each value converted only when read.
+    RowStore fetch(const QString &sql);
     ExecResult execute(const QString &sql);
 
     struct Counters
@@ -90,7 +93,8 @@ public:
     QSqlDatabase connection() const;
 
 private:
-    void run(const QString &sql, const std::function<void(QSqlQuery &)> &consume);
+    // Sends the statement and reads its whole answer.
+    NativeQuery run(const QString &sql);
     QString escape(const QString &text) const;
 
     ConnectionSettings m_settings;

@@ -5,6 +5,15 @@
 #include "data/WriteStatements.h"
 #include "platform/VelmorError.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+
+using FieldValue::converted;
+using FieldValue::isBlank;
+using FieldValue::loaded;
+using FieldValue::typeOf;
+
 Dataset::Dataset(Database &db, const QString &name, QObject *parent) : QAbstractTableModel(parent), m_db(db)
 {
     setObjectName(name);
@@ -60,60 +69,37 @@ void Dataset::open()
 {
     if (isOpen())
         return;
-    ResultSet rs = m_db.query(m_sql);
+    RowStore store = m_db.fetch(m_sql);
 
     QList<FieldDef> fields = m_declared;
-    for (int c = 0; c < rs.columns.size(); ++c) {
+    for (int c = 0; c < store.columnCount(); ++c) {
         bool declared = false;
         for (const FieldDef &d : std::as_const(m_declared))
-            declared = declared || d.name.compare(rs.columns.at(c), Qt::CaseInsensitive) == 0;
+            declared = declared || d.name.compare(store.columns().at(c), Qt::CaseInsensitive) == 0;
         if (!declared) {
             FieldDef def;
-            def.name = rs.columns.at(c);
-            def.type = FieldValue::typeOf(rs.types.at(c));
+            def.name = store.columns().at(c);
+            def.type = typeOf(store.types().at(c));
             fields << def;
         }
     }
-    // Where each field's value sits in the result (-1: not selected).
     QList<int> source(fields.size(), -1);
-    bool sameOrder = fields.size() == rs.columns.size();
-    for (int f = 0; f < fields.size(); ++f) {
-        source[f] = rs.columnIndex(fields.at(f).name);
-        sameOrder = sameOrder && source[f] == f;
-    }
+    for (int f = 0; f < fields.size(); ++f)
+        source[f] = store.columnIndex(fields.at(f).name);
 
     beginResetModel();
-    m_fields = fields;
+    m_fields = std::move(fields);
+    m_source = std::move(source);
+    m_declaredCount = int(m_declared.size());
+    m_store = std::move(store);
     m_rows.clear();
-    const int declaredCount = int(m_declared.size());
-    if (sameOrder) {
-        // The usual "select *": take the rows over as they are.
-        m_rows = std::move(rs.rows);
-        for (QVariantList &row : m_rows)
-            for (int f = 0; f < declaredCount; ++f)
-                FieldValue::loaded(fields.at(f), row[f]);
-    } else {
-        m_rows.reserve(rs.rows.size());
-        for (const QVariantList &in : std::as_const(rs.rows)) {
-            QVariantList row(fields.size());
-            for (int f = 0; f < fields.size(); ++f) {
-                if (source.at(f) < 0)
-                    continue;
-                row[f] = in.at(source.at(f));
-                if (f < declaredCount)
-                    FieldValue::loaded(fields.at(f), row[f]);
-            }
-            m_rows << std::move(row);
-        }
-    }
-    m_loadedKeys.clear();
-    m_loadedKeys.reserve(m_rows.size());
-    const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
-    for (const QVariantList &row : std::as_const(m_rows))
-        m_loadedKeys << (key < 0 ? QVariant() : row.at(key));
+    m_rows.resize(m_store.rowCount());
+    for (int r = 0; r < m_rows.size(); ++r)
+        m_rows[r].stored = r;
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_modified = false;
-    m_backup.clear();
+    m_backup = Row();
+    m_hasBackup = false;
     m_state = State::Browse;
     endResetModel();
     Q_EMIT stateChanged(m_state);
@@ -127,8 +113,10 @@ void Dataset::close()
         return;
     beginResetModel();
     m_rows.clear();
-    m_loadedKeys.clear();
-    m_backup.clear();
+    m_store = RowStore();
+    m_source.clear();
+    m_backup = Row();
+    m_hasBackup = false;
     m_current = -1;
     m_modified = false;
     m_fields = m_declared;
@@ -152,6 +140,7 @@ void Dataset::openEmpty(const QString &sql)
     setSql(sql);
     beginResetModel();
     m_fields = m_declared;
+    m_source = QList<int>(m_fields.size(), -1);
     m_state = State::Browse;
     endResetModel();
     Q_EMIT stateChanged(m_state);
@@ -179,7 +168,43 @@ void Dataset::refresh()
 QVariant Dataset::keyValue(int row) const
 {
     const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
-    return key < 0 ? QVariant() : m_rows.at(row).at(key);
+    return key < 0 ? QVariant() : valueOf(m_rows.at(row), key);
+}
+
+QVariant Dataset::loadedKey(int row) const
+{
+    const Row &r = m_rows.at(row);
+    if (r.posted)
+        return r.postedKey;
+    const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
+    return key < 0 ? QVariant() : storedValue(r.stored, key);
+}
+
+QVariant Dataset::valueOf(const Row &row, int field) const
+{
+    return row.values.isEmpty() ? storedValue(row.stored, field) : row.values.at(field);
+}
+
+QVariant Dataset::storedValue(int stored, int field) const
+{
+    const int column = stored < 0 ? -1 : m_source.at(field);
+    if (column < 0)
+        return QVariant();
+    QVariant v = m_store.value(stored, column);
+    if (field < m_declaredCount)
+        loaded(m_fields.at(field), v);
+    return v;
+}
+
+void Dataset::holdValues(Row &row) const
+{
+    if (!row.values.isEmpty() || m_fields.isEmpty())
+        return;
+    QVariantList values;
+    values.reserve(m_fields.size());
+    for (int f = 0; f < m_fields.size(); ++f)
+        values << valueOf(row, f);
+    row.values = std::move(values);
 }
 
 int Dataset::findRow(const QString &fieldName, const QVariant &value) const
@@ -189,7 +214,7 @@ int Dataset::findRow(const QString &fieldName, const QVariant &value) const
         return -1;
     const QString wanted = value.toString();
     for (int r = 0; r < m_rows.size(); ++r) {
-        const QVariant &v = m_rows.at(r).at(f);
+        const QVariant v = valueOf(m_rows.at(r), f);
         if (!v.isNull() && v.toString() == wanted)
             return r;
     }
@@ -229,35 +254,39 @@ QVariant Dataset::value(const QString &fieldName) const
 
 QVariant Dataset::value(int row, const QString &fieldName) const
 {
-    const int f = fieldIndex(fieldName);
-    if (f < 0 || row < 0 || row >= m_rows.size())
+    return valueAt(row, fieldIndex(fieldName));
+}
+
+QVariant Dataset::valueAt(int row, int field) const
+{
+    if (field < 0 || field >= m_fields.size() || row < 0 || row >= m_rows.size())
         return {};
-    return m_rows.at(row).at(f);
+    return valueOf(m_rows.at(row), field);
 }
 
 QVariant Dataset::originalValue(const QString &fieldName) const
 {
     if (m_state == State::Insert)
         return {};
-    if (m_state != State::Edit || m_backup.isEmpty())
-        return value(fieldName);
     const int f = fieldIndex(fieldName);
-    return f < 0 ? QVariant() : m_backup.at(f);
+    if (m_state != State::Edit || !m_hasBackup)
+        return value(fieldName);
+    return f < 0 ? QVariant() : valueOf(m_backup, f);
 }
 
 QString Dataset::text(const QString &fieldName) const
 {
-    return FieldValue::displayText(value(fieldName));
+    return displayText(value(fieldName));
 }
 
 QString Dataset::text(int row, const QString &fieldName) const
 {
-    return FieldValue::displayText(value(row, fieldName));
+    return displayText(value(row, fieldName));
 }
 
 bool Dataset::isNull(const QString &fieldName) const
 {
-    return FieldValue::isBlank(value(fieldName));
+    return isBlank(value(fieldName));
 }
 
 QString Dataset::displayText(const QVariant &value)
@@ -275,6 +304,7 @@ void Dataset::edit()
         return;
     }
     m_backup = m_rows.at(m_current);
+    m_hasBackup = true;
     m_modified = false;
     setState(State::Edit);
 }
@@ -287,10 +317,11 @@ void Dataset::setValue(const QString &fieldName, const QVariant &value)
     const FieldDef &def = m_fields.at(f);
     // A required text set empty holds no value, so that posting refuses it by the field's name.
     // An empty text loaded from the server stays as it is.
-    const QVariant v = def.required && FieldValue::isBlank(value) ? QVariant() : FieldValue::converted(def, value);
+    const QVariant v = def.required && isBlank(value) ? QVariant() : converted(def, value);
     edit();
-    QVariant &slot = m_rows[m_current][f];
-    slot = v;
+    Row &row = m_rows[m_current];
+    holdValues(row);
+    row.values[f] = v;
     m_modified = true;
     const QModelIndex at = index(m_current, f);
     Q_EMIT dataChanged(at, at);
@@ -307,10 +338,12 @@ void Dataset::append()
     leaveRow();
     const int row = int(m_rows.size());
     beginInsertRows({}, row, row);
-    m_rows << QVariantList(m_fields.size());
-    m_loadedKeys << QVariant();
+    Row added;
+    added.values = QVariantList(m_fields.size());
+    m_rows << added;
     endInsertRows();
-    m_backup.clear();
+    m_backup = Row();
+    m_hasBackup = false;
     m_modified = false;
     m_current = row;
     setState(State::Insert);
@@ -321,7 +354,8 @@ void Dataset::cancel()
 {
     if (m_state == State::Edit) {
         m_rows[m_current] = m_backup;
-        m_backup.clear();
+        m_backup = Row();
+        m_hasBackup = false;
         m_modified = false;
         setState(State::Browse);
         Q_EMIT dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
@@ -329,7 +363,6 @@ void Dataset::cancel()
         const int row = m_current;
         beginRemoveRows({}, row, row);
         m_rows.removeAt(row);
-        m_loadedKeys.removeAt(row);
         endRemoveRows();
         m_modified = false;
         m_current = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
@@ -344,19 +377,21 @@ void Dataset::post()
         return;
     if (m_beforePost)
         m_beforePost(*this);
-    for (const FieldDef &def : std::as_const(m_fields))
-        if (def.required && m_rows.at(m_current).at(fieldIndex(def.name)).isNull())
-            throw VelmorError(QStringLiteral("Field '%1' must have a value").arg(def.name));
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (m_fields.at(f).required && valueOf(m_rows.at(m_current), f).isNull())
+            throw VelmorError(QStringLiteral("Field '%1' must have a value").arg(m_fields.at(f).name));
 
-    const bool inserting = m_state == State::Insert;
-    if (inserting)
+    if (m_state == State::Insert)
         insertRow();
     else
         updateRow();
     runPostCheck();
 
-    m_loadedKeys[m_current] = keyValue(m_current);
-    m_backup.clear();
+    Row &row = m_rows[m_current];
+    row.postedKey = keyValue(m_current);
+    row.posted = true;
+    m_backup = Row();
+    m_hasBackup = false;
     m_modified = false;
     setState(State::Browse);
     Q_EMIT dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
@@ -390,9 +425,12 @@ void Dataset::insertRow()
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
-    if (key >= 0 && FieldValue::isBlank(m_rows.at(m_current).at(key)) && r.lastInsertId.isValid()
-        && r.lastInsertId.toLongLong() != 0)
-        m_rows[m_current][key] = r.lastInsertId.toLongLong();
+    if (key >= 0 && isBlank(valueOf(m_rows.at(m_current), key)) && r.lastInsertId.isValid()
+        && r.lastInsertId.toLongLong() != 0) {
+        Row &row = m_rows[m_current];
+        holdValues(row);
+        row.values[key] = r.lastInsertId.toLongLong();
+    }
 }
 
 void Dataset::updateRow()
@@ -404,13 +442,13 @@ void Dataset::updateRow()
         const int f = fieldIndex(column);
         if (f < 0)
             continue;
-        const QVariant &now = m_rows.at(m_current).at(f);
-        if (m_rules.updateChangedOnly && !m_backup.isEmpty() && WriteStatements::unchanged(m_backup.at(f), now))
+        const QVariant now = valueOf(m_rows.at(m_current), f);
+        if (m_rules.updateChangedOnly && m_hasBackup && WriteStatements::unchanged(valueOf(m_backup, f), now))
             continue;
         assignments.append({column, now});
     }
     const QString statement =
-        WriteStatements::update(m_db, m_rules.table, assignments, m_rules.key, m_loadedKeys.at(m_current));
+        WriteStatements::update(m_db, m_rules.table, assignments, m_rules.key, loadedKey(m_current));
     if (statement.isEmpty())
         return;
     const ExecResult r = m_db.execute(statement);
@@ -431,14 +469,12 @@ void Dataset::remove()
         cancel();
     if (m_rules.key.isEmpty() || !m_rules.canDelete)
         throw VelmorError(QStringLiteral("%1: rows cannot be deleted here").arg(name()));
-    const ExecResult r =
-        m_db.execute(WriteStatements::remove(m_db, m_rules.table, m_rules.key, m_loadedKeys.at(m_current)));
+    const ExecResult r = m_db.execute(WriteStatements::remove(m_db, m_rules.table, m_rules.key, loadedKey(m_current)));
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int row = m_current;
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
-    m_loadedKeys.removeAt(row);
     endRemoveRows();
     m_current = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
     Q_EMIT currentRowChanged(m_current);
@@ -458,9 +494,11 @@ QVariant Dataset::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
         return {};
-    const QVariant &v = m_rows.at(index.row()).at(index.column());
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const QVariant v = valueOf(m_rows.at(index.row()), index.column());
     if (role == Qt::DisplayRole)
-        return FieldValue::displayText(v);
+        return displayText(v);
     if (role == Qt::EditRole)
         return v;
     return {};
@@ -471,8 +509,8 @@ bool Dataset::setData(const QModelIndex &index, const QVariant &value, int role)
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
     try {
-        const QVariant v = FieldValue::converted(m_fields.at(index.column()), FieldValue::isBlank(value) ? QVariant() : value);
-        const QVariant &now = m_rows.at(index.row()).at(index.column());
+        const QVariant v = converted(m_fields.at(index.column()), isBlank(value) ? QVariant() : value);
+        const QVariant now = valueOf(m_rows.at(index.row()), index.column());
         if (v.isNull() == now.isNull() && (v.isNull() || v == now))
             return true;   // nothing changed: the row does not go into editing
         setCurrentRow(index.row());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/FieldValue.h"
+#include "data/RowStore.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -28,7 +29,9 @@ struct WriteRules
 
 // The result of one select, browsed through a cursor and edited one row at a time, with its
 // own insert, update and delete statements. A row being edited or added is posted when the
-// cursor leaves it; closing the dataset drops it.
+// cursor leaves it; closing the dataset drops it. The rows stay as the server sent them (a
+// RowStore) and a value is converted when it is read; a row holds values of its own only once
+// it is changed or added.
 class Dataset : public QAbstractTableModel
 {
     Q_OBJECT
@@ -86,6 +89,7 @@ public:
 
     QVariant value(const QString &fieldName) const;             // current row
     QVariant value(int row, const QString &fieldName) const;
+    QVariant valueAt(int row, int field) const;                 // by fieldIndex(); no look-up by name
     // The value the current row's field had before it went into editing (null for a new row).
     QVariant originalValue(const QString &fieldName) const;
     QString text(const QString &fieldName) const;               // current row, as shown
@@ -122,6 +126,16 @@ Q_SIGNALS:
     void modelError(const QString &message);
 
 private:
+    // A row: a row of the store, read on demand, until it is changed or added here; from then
+    // on it holds its values itself.
+    struct Row
+    {
+        int stored = -1;       // its row in the store (-1: added here)
+        QVariantList values;   // empty: the store's row as it is
+        QVariant postedKey;    // the key it was last written with, once posted
+        bool posted = false;
+    };
+
     void requireOpen() const;
     void requireField(int index, const QString &name) const;
     void setState(State state);
@@ -130,6 +144,10 @@ private:
     void updateRow();
     void runPostCheck();
     QVariant keyValue(int row) const;
+    QVariant loadedKey(int row) const;   // the key that names the row in the database
+    QVariant valueOf(const Row &row, int field) const;
+    QVariant storedValue(int stored, int field) const;   // as loaded: declared fields by their type
+    void holdValues(Row &row) const;     // the row takes its values over from the store
 
     Database &m_db;
     QString m_sql;
@@ -139,9 +157,12 @@ private:
     std::function<void(Dataset &)> m_beforePost;
     std::optional<PostCheck> m_postCheck;
 
-    QList<QVariantList> m_rows;
-    QList<QVariant> m_loadedKeys;
-    QVariantList m_backup;
+    RowStore m_store;
+    QList<int> m_source;   // per field: its column in the store (-1: not selected)
+    int m_declaredCount = 0;   // the declared fields lead m_fields
+    QList<Row> m_rows;
+    Row m_backup;          // the row as it was before Edit
+    bool m_hasBackup = false;
     int m_current = -1;
     State m_state = State::Inactive;
     bool m_modified = false;

@@ -286,6 +286,33 @@ private Q_SLOTS:
         QCOMPARE(orders->state(), Dataset::State::Edit);
     }
 
+    void cancelRestoresTheRowAndRefreshKeepsTheKey()
+    {
+        for (const char *name : {"A", "B", "C"})
+            Fixtures::addOrder(m_db->admin(), {.name = QLatin1String(name)});
+        auto dm = module();
+        m_login.hid = QStringLiteral("42");
+        Dataset &list = *dm->UniQuery1;
+        list.openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 order by name"));
+        list.setCurrentRow(1);
+        list.setText(QStringLiteral("name"), QStringLiteral("Changed"));
+        list.cancel();
+        QCOMPARE(list.state(), Dataset::State::Browse);
+        QCOMPARE(list.text(QStringLiteral("name")), QStringLiteral("B"));
+
+        list.setText(QStringLiteral("comment"), QStringLiteral("note"));
+        list.post();
+        QCOMPARE(m_db->scalar(QStringLiteral("select comment from orders where name = 'B'")).toString(),
+                 QStringLiteral("note"));
+        // Another client's change moves the row; the cursor follows its key.
+        m_db->exec(QStringLiteral("update orders set name = 'Z' where name = 'A'"));
+        list.refresh();
+        QCOMPARE(list.currentRow(), 0);
+        QCOMPARE(list.text(QStringLiteral("name")), QStringLiteral("B"));
+        QCOMPARE(list.text(QStringLiteral("comment")), QStringLiteral("note"));
+        QCOMPARE(list.text(2, QStringLiteral("name")), QStringLiteral("Z"));
+    }
+
     void managerLoginRowWritesOnlyChangedColumns()
     {
         Fixtures::addManager(m_db->admin(), {});
@@ -355,6 +382,17 @@ private Q_SLOTS:
         QCOMPARE(dm->qTemp1->recordCount(), 1);
     }
 
+    // Texts are escaped by the connection, so a session that takes backslashes literally still
+    // stores what was typed.
+    void escapesInTheSessionsQuotingMode()
+    {
+        auto dm = module();
+        dm->db().execute(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+        const QString text = u"C:\\temp\\ it's"_s;
+        dm->db().execute(dm->db().format(QStringLiteral("insert into errors (exception) values (?)"), {text}));
+        QCOMPARE(m_db->scalar(QStringLiteral("select exception from errors")).toString(), text);
+    }
+
     void everyStatementIsOneCountedRoundTrip()
     {
         auto dm = module();
@@ -385,6 +423,41 @@ private Q_SLOTS:
         for (const auto &[field, value] : expected)
             QVERIFY2(d.value(QLatin1String(field)).toString() == value.toString(), field);
         QCOMPARE(uniqueColumnName({u"a"_s, u"a_1"_s}, u"A"_s), QStringLiteral("A_2"));
+    }
+
+    // Rows are kept as the server's text and typed when read: each kind of column gives the
+    // value type the program has always worked with, NULL a null of that type.
+    void readsEachKindOfColumnAsItsType_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("big int") << u"cast(-3 as signed) * 4294967296"_s << QVariant(qlonglong(-3) * 4294967296);
+        QTest::newRow("int column") << u"nights"_s << QVariant(int(2));
+        QTest::newRow("unsigned column") << u"invoice"_s << QVariant(uint(7));
+        QTest::newRow("float column") << u"total"_s << QVariant(12.5);
+        QTest::newRow("decimal") << u"cast(2.25 as decimal(5,2))"_s << QVariant(2.25);
+        QTest::newRow("date") << u"checkin"_s << QVariant(QDate(2015, 8, 1));
+        QTest::newRow("date-time") << u"cast('2015-08-01 10:11:12.345' as datetime(3))"_s
+                                   << QVariant(QDateTime(QDate(2015, 8, 1), QTime(10, 11, 12, 345)));
+        QTest::newRow("time") << u"time('30:11:12')"_s << QVariant(u"30:11:12"_s);
+        QTest::newRow("text") << u"name"_s << QVariant(u"Žemaitė 東京"_s);
+        QTest::newRow("bytes") << u"unhex('00FF41')"_s << QVariant(QByteArray("\x00\xff" "A", 3));
+        QTest::newRow("null date") << u"cast(null as date)"_s << QVariant(QMetaType::fromType<QDate>());
+        QTest::newRow("null text") << u"comment"_s << QVariant(QMetaType::fromType<QString>());
+    }
+    void readsEachKindOfColumnAsItsType()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, expected);
+        Fixtures::addOrder(m_db->admin(), {.invoice = 7, .checkin = QDate(2015, 8, 1), .checkout = QDate(2015, 8, 3),
+                                           .name = u"Žemaitė 東京"_s, .nights = 2, .total = 12.5});
+        auto dm = module();
+        const RowStore rows = dm->db().fetch(QStringLiteral("select %1 as v from orders").arg(expression));
+        QCOMPARE(rows.rowCount(), 1);
+        const QVariant v = rows.value(0, 0);
+        QCOMPARE(v.metaType(), expected.metaType());
+        QCOMPARE(v.isNull(), expected.isNull());
+        QCOMPARE(v, expected);
     }
 
     void ordersEnforceTheRangeOfTheirColumns()

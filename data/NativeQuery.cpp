@@ -1,0 +1,137 @@
+#include "data/NativeQuery.h"
+
+#include "data/Database.h"
+
+#include <mysql.h>
+
+#include <memory>
+
+namespace {
+
+// The value type of a column, as the program has always read it through Qt's driver: whole
+// numbers by their width and sign, the decimal kinds as double, dates, date-times, and texts;
+// bytes only for columns of the binary character set.
+QMetaType typeOf(const MYSQL_FIELD &field)
+{
+    const bool isUnsigned = field.flags & UNSIGNED_FLAG;
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+        return QMetaType(isUnsigned ? QMetaType::UChar : QMetaType::Char);
+    case MYSQL_TYPE_SHORT:
+        return QMetaType(isUnsigned ? QMetaType::UShort : QMetaType::Short);
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+        return QMetaType(isUnsigned ? QMetaType::UInt : QMetaType::Int);
+    case MYSQL_TYPE_YEAR:
+        return QMetaType(QMetaType::Int);
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_LONGLONG:
+        return QMetaType(isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong);
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return QMetaType(QMetaType::Double);
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return QMetaType(QMetaType::QDate);
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return QMetaType(QMetaType::QDateTime);
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_GEOMETRY:
+    case MYSQL_TYPE_JSON:
+        return QMetaType(field.charsetnr == 63 ? QMetaType::QByteArray : QMetaType::QString);
+    default:   // TIME (it may pass 24 hours), ENUM, SET, NULL
+        return QMetaType(QMetaType::QString);
+    }
+}
+
+struct ResultFree
+{
+    void operator()(MYSQL_RES *result) const { mysql_free_result(result); }
+};
+
+} // namespace
+
+bool NativeQuery::fail(const char *what)
+{
+    m_error = QSqlError(QLatin1String(what), QString::fromUtf8(mysql_error(m_mysql)), QSqlError::StatementError,
+                        QString::number(mysql_errno(m_mysql)));
+    return false;
+}
+
+bool NativeQuery::exec(const QByteArray &sql)
+{
+    m_error = QSqlError();
+    m_isSelect = false;
+    m_affectedRows = -1;
+    m_lastInsertId = QVariant();
+    m_rows = RowStore();
+    if (!m_mysql) {
+        m_error = QSqlError(QStringLiteral("Unable to execute query"), QStringLiteral("Not connected"),
+                            QSqlError::ConnectionError, QStringLiteral("2006"));
+        return false;
+    }
+    if (mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        return fail("Unable to execute query");
+    if (mysql_field_count(m_mysql) > 0) {
+        m_isSelect = true;
+        if (!readRows())
+            return false;
+    } else {
+        const my_ulonglong affected = mysql_affected_rows(m_mysql);
+        m_affectedRows = affected == static_cast<my_ulonglong>(-1) ? -1 : qint64(affected);
+        const my_ulonglong id = mysql_insert_id(m_mysql);
+        if (id != 0)
+            m_lastInsertId = QVariant(quint64(id));
+    }
+    return drainMoreResults();
+}
+
+bool NativeQuery::readRows()
+{
+    // Rows are taken from the wire one by one into the store: no second copy of the result.
+    std::unique_ptr<MYSQL_RES, ResultFree> result(mysql_use_result(m_mysql));
+    if (!result)
+        return fail("Unable to store result");
+    const unsigned int n = mysql_num_fields(result.get());
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result.get());
+    QStringList names;
+    QList<QMetaType> types;
+    QList<bool> bits;
+    for (unsigned int i = 0; i < n; ++i) {
+        names << uniqueColumnName(names, QString::fromUtf8(fields[i].name));
+        types << typeOf(fields[i]);
+        bits << (fields[i].type == MYSQL_TYPE_BIT);
+    }
+    m_rows = RowStore(std::move(names), std::move(types), std::move(bits));
+    while (MYSQL_ROW row = mysql_fetch_row(result.get()))
+        m_rows.appendRow(row, mysql_fetch_lengths(result.get()));
+    if (mysql_errno(m_mysql) != 0)
+        return fail("Unable to fetch data");
+    return true;
+}
+
+bool NativeQuery::drainMoreResults()
+{
+    // A text holding several statements answers with one result each; the first is the one
+    // read, and a later one that failed makes the whole statement fail.
+    while (mysql_more_results(m_mysql)) {
+        const int status = mysql_next_result(m_mysql);
+        if (status > 0)
+            return fail("Unable to execute next query");
+        if (status < 0)
+            break;
+        std::unique_ptr<MYSQL_RES, ResultFree> result(mysql_store_result(m_mysql));
+        if (!result && mysql_field_count(m_mysql) > 0)
+            return fail("Unable to store next result");
+    }
+    return true;
+}
