@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include <csignal>
+
 TestCluster::TestCluster()
     : m_dir(qEnvironmentVariable("VELMOR_CLUSTER_DIR")),
       m_script(qEnvironmentVariable("VELMOR_SOURCE_DIR") + QStringLiteral("/tests/support/cluster.sh"))
@@ -65,15 +67,32 @@ void TestCluster::startNode(int n)
     script({QStringLiteral("start-node"), QString::number(n)}, 200);
 }
 
+qint64 TestCluster::pid(int n) const
+{
+    QFile file(QStringLiteral("%1/nodes/node%2/started.pid").arg(m_dir).arg(n));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(file.readAll()).trimmed().toLongLong();
+}
+
 bool TestCluster::isUp(int n) const
 {
-    QFile pid(QStringLiteral("%1/nodes/node%2/started.pid").arg(m_dir).arg(n));
-    return pid.exists();
+    const qint64 p = pid(n);
+    return p > 0 && ::kill(pid_t(p), 0) == 0;
+}
+
+int TestCluster::nodeOf(Database &connection) const
+{
+    const int port = connection.query(QStringLiteral("SELECT @@port")).rows.value(0).value(0).toInt();
+    const int n = port - m_base;
+    return n >= 1 && n <= 3 ? n : 0;
 }
 
 void TestCluster::startAll()
 {
     for (int n = 1; n <= 3; ++n)
-        if (!isUp(n))
+        if (!isUp(n)) {
+            stopNode(n, true);   // forgets a process that has ended
             startNode(n);
+        }
 }

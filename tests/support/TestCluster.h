@@ -23,7 +23,12 @@ public:
     void startNode(int node);
     // Every node started again, for the next test (a killed node rejoins by state transfer).
     void startAll();
+    // True while the process this fixture started for the node runs (a node killed from
+    // outside the script counts as down, so startAll() brings it back).
     bool isUp(int node) const;
+    qint64 pid(int node) const;   // 0 when the node was not started or has been stopped
+    // The node a connection's session runs on, from the port it reports; 0 when unknown.
+    int nodeOf(Database &connection) const;
 
 private:
     void script(const QStringList &arguments, int timeoutSeconds) const;
