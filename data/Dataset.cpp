@@ -470,7 +470,8 @@ void Dataset::remove()
     if (m_rules.key.isEmpty() || !m_rules.canDelete)
         throw VelmorError(QStringLiteral("%1: rows cannot be deleted here").arg(name()));
     const ExecResult r = m_db.execute(WriteStatements::remove(m_db, m_rules.table, m_rules.key, loadedKey(m_current)));
-    if (r.affectedRows != 1)
+    // Repeated after a lost answer and finding nothing: the first run deleted the row.
+    if (r.affectedRows != 1 && !(r.doneBeforeLoss && r.affectedRows == 0))
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int row = m_current;
     beginRemoveRows({}, row, row);
