@@ -119,6 +119,9 @@ stop_node() {   # stop_node N [KILL]
       for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     fi
   fi
+  # The node was started in a session of its own, so its process group holds what it spawned
+  # (a state transfer's mariadb-backup and socat); whatever of it outlived the node ends too.
+  kill -KILL -- "-$pid" 2>/dev/null || true
   rm -f "$d/started.pid"
 }
 
