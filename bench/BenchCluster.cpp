@@ -10,23 +10,24 @@ BenchCluster::BenchCluster(QString script, QString folder)
 {
     if (!QFileInfo(m_script).isExecutable())
         throw VelmorError(QStringLiteral("The cluster script %1 is not an executable file.").arg(m_script));
-    m_started = true;   // a failed start may have left nodes running: the destructor stops them
+    // A start that fails may have left nodes running: they are stopped before the error goes on.
     try {
         run({QStringLiteral("start")}, 600);
         for (const QString &line : run({QStringLiteral("ports")}, 30).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             m_ports << line.trimmed().toInt();
+        if (m_ports.size() != 3 || m_ports.contains(0))
+            throw VelmorError(QStringLiteral("The cluster script gave no three client ports."));
     } catch (...) {
-        run({QStringLiteral("stop")}, 120);
+        try {
+            run({QStringLiteral("stop")}, 120);
+        } catch (const VelmorError &) {
+        }
         throw;
     }
-    if (m_ports.size() != 3 || m_ports.contains(0))
-        throw VelmorError(QStringLiteral("The cluster script gave no three client ports."));
 }
 
 BenchCluster::~BenchCluster()
 {
-    if (!m_started)
-        return;
     try {
         run({QStringLiteral("stop")}, 120);
     } catch (const VelmorError &) {

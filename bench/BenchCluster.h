@@ -30,5 +30,4 @@ private:
     QString m_script;
     QString m_folder;
     QList<int> m_ports;
-    bool m_started = false;
 };

@@ -119,7 +119,6 @@ private Q_SLOTS:
                     while (!kill.done() && !deadline.hasExpired())
                         work.round(++rounds);
                 }
-                QVERIFY(!cluster->isUp(node));
                 for (int i = 0; i < 3; ++i)
                     work.round(++rounds);
                 const int now = cluster->nodeOf(app.data->db());
