@@ -109,8 +109,9 @@ void Database::open()
     QSqlDatabase db = connection();
     if (db.isOpen())
         db.close();
+    // Qt's driver always lets a text hold several statements (an insert goes with its token row).
     QStringList options{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(m_settings.connectTimeoutSeconds),
-                        QStringLiteral("CLIENT_FOUND_ROWS"), QStringLiteral("CLIENT_MULTI_STATEMENTS")};
+                        QStringLiteral("CLIENT_FOUND_ROWS")};
     if (m_settings.host.isEmpty()) {
         options << QStringLiteral("UNIX_SOCKET=%1").arg(m_settings.socket);
         db.setHostName(QStringLiteral("localhost"));
@@ -394,11 +395,11 @@ ResultSet Database::causalQuery(const QString &sql)
     return resultSet(run(causal(sql), StatementKind::Read).rows());
 }
 
-ExecResult Database::execute(const QString &sql, const FollowUp &followUp)
+ExecResult Database::execute(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within)
 {
     const StatementKind kind = kindOf(sql);
     if (kind == StatementKind::Insert && m_tokens)
-        return insertOnce(sql, followUp);
+        return insertOnce(sql, followUp, turn, within);
     const QString read = followUp ? causal(followUp(QStringLiteral("LAST_INSERT_ID()"))) : QString();
     ExecResult r;
     NativeQuery q = run(sql, kind, read, &r.doneBeforeLoss);
@@ -409,21 +410,25 @@ ExecResult Database::execute(const QString &sql, const FollowUp &followUp)
     return r;
 }
 
-// START TRANSACTION; the insert; its token row; COMMIT; [old tokens removed]; [the read]: one
+// START TRANSACTION; [the turn]; the insert; its token row; [within]; COMMIT; [old tokens removed]; [the read]: one
 // round trip. The token is the key of client_writes, so of two runs of the same text only one
 // can commit: a second run that meets the first's token fails (or waits until the first ends),
 // which tells that the insert is done.
-ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp)
+ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within)
 {
     ++m_counters.statements;
     const QString token = QUuid::createUuid().toString(QUuid::Id128);
-    constexpr int kInsert = 1, kToken = 2, kCommit = 3;
+    const QStringList inside = within ? within(QStringLiteral("LAST_INSERT_ID()")) : QStringList();
+    const int kInsert = turn.isEmpty() ? 1 : 2, kToken = kInsert + 1, kCommit = kToken + 1 + int(inside.size());
     const auto batch = [&] {
-        QStringList parts{QStringLiteral("START TRANSACTION"), sql,
-                          QStringLiteral("INSERT INTO client_writes (token, row_id, row_count, created) "
-                                         "VALUES ('%1', LAST_INSERT_ID(), ROW_COUNT(), NOW())")
-                              .arg(token),
-                          QStringLiteral("COMMIT")};
+        QStringList parts{QStringLiteral("START TRANSACTION")};
+        if (!turn.isEmpty())
+            parts << turn;
+        parts << sql
+              << QStringLiteral("INSERT INTO client_writes (token, row_id, row_count, created) "
+                                "VALUES ('%1', LAST_INSERT_ID(), ROW_COUNT(), NOW())")
+                     .arg(token)
+              << inside << QStringLiteral("COMMIT");
         if (m_cleanupDue)
             parts << QStringLiteral("DELETE FROM client_writes WHERE created < NOW() - INTERVAL 1 DAY");
         if (followUp)

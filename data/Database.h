@@ -90,7 +90,12 @@ public:
     // reads causally on a cluster node (it sees every write the cluster committed before it).
     // It gets the SQL text of the key an insert gave (LAST_INSERT_ID() or the number).
     using FollowUp = std::function<QString(const QString &insertedKeySql)>;
-    ExecResult execute(const QString &sql, const FollowUp &followUp = {});
+    // For an insert, `turn`: a write that goes before it in its transaction (a row that writers
+    // of the same thing all update, so that they take turns), and `within`: statements that go
+    // after it, before the commit (they get the key's SQL text like a follow-up).
+    using Within = std::function<QStringList(const QString &insertedKeySql)>;
+    ExecResult execute(const QString &sql, const FollowUp &followUp = {}, const QString &turn = {},
+                       const Within &within = {});
     // A select that sees every write the cluster committed before it (a plain select when the
     // server is no cluster node).
     ResultSet causalQuery(const QString &sql);
@@ -117,7 +122,7 @@ private:
     NativeQuery run(const QString &sql, StatementKind kind, const QString &followUp = {},
                     bool *doneBeforeLoss = nullptr);
     static StatementKind kindOf(const QString &sql);
-    ExecResult insertOnce(const QString &sql, const FollowUp &followUp);
+    ExecResult insertOnce(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within);
     NativeQuery attempt(const QByteArray &text);
     void reopen();   // after a lost connection; tries a few times
     void succeeded();

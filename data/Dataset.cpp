@@ -421,7 +421,16 @@ void Dataset::insertRow()
     QList<ColumnValue> values;
     for (const QString &column : std::as_const(m_rules.insertColumns))
         values.append({column, value(m_current, column)});
-    const ExecResult r = m_db.execute(WriteStatements::insert(m_db, m_rules.table, values));
+    Database::FollowUp followUp;
+    if (m_insertFollowUp && m_insertFollowUp->sql)
+        followUp = [this](const QString &keySql) { return m_insertFollowUp->sql(*this, keySql); };
+    const bool following = followUp && !followUp({}).isEmpty();
+    const QString turn = m_insertFollowUp && m_insertFollowUp->turn ? m_insertFollowUp->turn(*this) : QString();
+    Database::Within within;
+    if (m_insertFollowUp && m_insertFollowUp->within)
+        within = [this](const QString &keySql) { return m_insertFollowUp->within(*this, keySql); };
+    const ExecResult r = m_db.execute(WriteStatements::insert(m_db, m_rules.table, values),
+                                      following ? followUp : Database::FollowUp(), turn, within);
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
@@ -430,6 +439,16 @@ void Dataset::insertRow()
         Row &row = m_rows[m_current];
         holdValues(row);
         row.values[key] = r.lastInsertId.toLongLong();
+    }
+    if (following && m_insertFollowUp->settle && key >= 0) {
+        const auto held = m_insertFollowUp->settle(*this, valueOf(m_rows.at(m_current), key), r.followUp);
+        Row &row = m_rows[m_current];
+        holdValues(row);
+        for (const auto &[column, value] : held) {
+            const int f = fieldIndex(column);
+            if (f >= 0)
+                row.values[f] = converted(m_fields.at(f), value);
+        }
     }
 }
 

@@ -60,6 +60,21 @@ public:
     };
     void setPostCheck(std::optional<PostCheck> check) { m_postCheck = std::move(check); }
 
+    // What goes with each insert of this dataset in its round trip: `turn`, a write before the
+    // insert in its transaction, and `within`, statements after it before the commit (see
+    // Database::execute); `sql`, a read once it is committed. Each gets the new row (the last
+    // two the SQL text of its key too) and may return nothing. `settle` gets the row's key and
+    // the read's rows and returns values the server now holds for the row (taken into it
+    // without editing).
+    struct InsertFollowUp
+    {
+        std::function<QString(const Dataset &)> turn;
+        std::function<QStringList(const Dataset &, const QString &keySql)> within;
+        std::function<QString(const Dataset &, const QString &keySql)> sql;
+        std::function<QList<std::pair<QString, QVariant>>(const Dataset &, const QVariant &key, const ResultSet &)> settle;
+    };
+    void setInsertFollowUp(std::optional<InsertFollowUp> followUp) { m_insertFollowUp = std::move(followUp); }
+
     // Loading.
     void setSql(const QString &sql) { m_sql = sql; }
     const QString &sql() const { return m_sql; }
@@ -156,6 +171,7 @@ private:
     WriteRules m_rules;
     std::function<void(Dataset &)> m_beforePost;
     std::optional<PostCheck> m_postCheck;
+    std::optional<InsertFollowUp> m_insertFollowUp;
 
     RowStore m_store;
     QList<int> m_source;   // per field: its column in the store (-1: not selected)
