@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <optional>
@@ -22,7 +23,7 @@ namespace {
 QAtomicInt g_connectionSerial;
 
 // Times a statement reconnects before it gives up.
-constexpr int kMaxReconnects = 10;
+constexpr int kMaxReconnects = 30;
 
 // Client error codes that mean the connection is gone and may be opened again.
 bool isConnectionLost(const QSqlError &error)
@@ -431,6 +432,8 @@ ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, co
               << inside << QStringLiteral("COMMIT");
         if (m_cleanupDue)
             parts << QStringLiteral("DELETE FROM client_writes WHERE created < NOW() - INTERVAL 1 DAY");
+        // Whether the commit kept the token: a cluster may have cancelled the transaction.
+        parts << QStringLiteral("SELECT COUNT(*) FROM client_writes WHERE token = '%1'").arg(token);
         if (followUp)
             parts << causal(followUp(QStringLiteral("LAST_INSERT_ID()")));
         return parts.join(QStringLiteral(";\n")).toUtf8();
@@ -454,9 +457,32 @@ ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, co
         const bool cleaning = m_cleanupDue;
         NativeQuery q = attempt(batch());
         ++runs;
+        const int selectsBefore = int(inside.filter(QRegularExpression(QStringLiteral("^SELECT "))).size());
+        const int committedCheck = kCommit + (cleaning ? 2 : 1);
+        if (q.succeeded() > committedCheck && q.firstValues().value(selectsBefore).toInt() == 0) {
+            // Committed nothing: as if refused for a conflict.
+            if (runs > kMaxReconnects)
+                throw VelmorError(QStringLiteral("The insert was not stored (the server dropped its transaction)."));
+            continue;
+        }
+        if (q.succeeded() > kCommit && q.succeeded() <= committedCheck) {
+            // The commit answered but the check of its token did not run: ask again.
+            if (isConnectionLost(q.error()))
+                reopen();
+            if (std::optional<ExecResult> r = found()) {
+                if (followUp)
+                    r->followUp = causalQuery(followUp(literal(r->lastInsertId)));
+                r->doneBeforeLoss = false;
+                succeeded();
+                return *r;
+            }
+            if (runs > kMaxReconnects)
+                throw VelmorError(QStringLiteral("The insert was not stored (the server dropped its transaction)."));
+            continue;
+        }
         if (q.succeeded() > kCommit) {
-            // Committed; what failed after it (old tokens, the read) does not undo it.
-            if (cleaning && q.succeeded() > kCommit + 1)
+            // Committed; what failed after it (the read) does not undo it.
+            if (cleaning)
                 m_cleanupDue = false;
             ExecResult r;
             r.affectedRows = q.outcome(kInsert).affectedRows;

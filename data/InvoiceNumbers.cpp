@@ -6,8 +6,9 @@ namespace InvoiceNumbers {
 
 QString turnStatement(const Database &db, const QVariant &hotelId)
 {
-    return db.format(QStringLiteral("INSERT INTO client_writes (token, created) VALUES (?, NOW()) "
-                                    "ON DUPLICATE KEY UPDATE created = NOW()"),
+    // The row must change every time: a cluster certifies only rows that a write changed.
+    return db.format(QStringLiteral("INSERT INTO client_writes (token, row_id, created) VALUES (?, 1, NOW()) "
+                                    "ON DUPLICATE KEY UPDATE row_id = COALESCE(row_id, 0) + 1, created = NOW()"),
                      {QStringLiteral("invoices of %1").arg(hotelId.toLongLong())});
 }
 
@@ -17,12 +18,13 @@ QStringList claimStatements(Database &db, const QVariant &hotelId, const QVarian
     const bool cluster = db.onClusterNode();
     if (cluster)
         out << QStringLiteral("SET SESSION wsrep_sync_wait = 1");
-    // The first read of the transaction: it sees every order committed before the turn was taken.
+    // Locking reads: they see the latest committed rows, whatever the transaction's snapshot.
     out << db.format(QStringLiteral("SELECT @velmor_taken := COUNT(*) FROM orders WHERE hotel_id = ? AND invoice = ? "
                                     "AND order_id <> ")
-                         + orderKeySql,
+                         + orderKeySql + QStringLiteral(" LOCK IN SHARE MODE"),
                      {hotelId, invoice})
-        << db.format(QStringLiteral("SELECT @velmor_next := COALESCE(MAX(invoice), 0) + 1 FROM orders WHERE hotel_id = ?"),
+        << db.format(QStringLiteral("SELECT @velmor_next := COALESCE(MAX(invoice), 0) + 1 FROM orders WHERE hotel_id = ? "
+                                    "LOCK IN SHARE MODE"),
                      {hotelId});
     if (cluster)
         out << QStringLiteral("SET SESSION wsrep_sync_wait = 0");

@@ -72,6 +72,7 @@ bool NativeQuery::exec(const QByteArray &sql)
     m_error = QSqlError();
     m_isSelect = false;
     m_outcomes.clear();
+    m_firstValues.clear();
     m_rows = RowStore();
     if (!m_mysql) {
         m_error = QSqlError(QStringLiteral("Unable to execute query"), QStringLiteral("Not connected"),
@@ -100,16 +101,11 @@ bool NativeQuery::readResult()
 {
     Outcome outcome;
     if (mysql_field_count(m_mysql) > 0) {
-        if (!m_isSelect) {
-            // The first select's rows are the ones kept.
-            m_isSelect = true;
-            if (!readRows())
-                return false;
-        } else {
-            std::unique_ptr<MYSQL_RES, ResultFree> result(mysql_store_result(m_mysql));
-            if (!result)
-                return fail("Unable to store next result");
-        }
+        // The last select's rows are the ones kept (a write's read goes after it).
+        m_isSelect = true;
+        if (!readRows())
+            return false;
+        m_firstValues << (m_rows.rowCount() > 0 && m_rows.columnCount() > 0 ? m_rows.value(0, 0) : QVariant());
     } else {
         const my_ulonglong affected = mysql_affected_rows(m_mysql);
         outcome.affectedRows = affected == static_cast<my_ulonglong>(-1) ? -1 : qint64(affected);

@@ -9,7 +9,7 @@
 struct st_mysql;
 
 // One statement (or several, separated by ';') sent as text on a connection's native handle,
-// and the server's whole answer read back in the same exchange: the rows of the first select
+// and the server's whole answer read back in the same exchange: the rows of the last select
 // straight into a RowStore as they arrive, and for each statement the rows it matched and the
 // key it assigned. One round trip; nothing is converted to a QVariant here.
 class NativeQuery
@@ -35,6 +35,8 @@ public:
     };
     // Of the statement at `index` (0 the first); empty when it did not run.
     Outcome outcome(int index) const { return index >= 0 && index < m_outcomes.size() ? m_outcomes.at(index) : Outcome(); }
+    // The first value of each select's first row, in the order of the selects (null for none).
+    const QVariantList &firstValues() const { return m_firstValues; }
     // How many statements of the text succeeded (the one after them failed, when error() is set).
     int succeeded() const { return int(m_outcomes.size()); }
 
@@ -48,4 +50,5 @@ private:
     RowStore m_rows;
     bool m_isSelect = false;
     QList<Outcome> m_outcomes;
+    QVariantList m_firstValues;
 };
