@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class BenchCluster;
 class LatencyProxy;
 
 // What every action runs in: the benchmark's server with the synthetic data set, reached
@@ -19,6 +20,7 @@ struct BenchEnv
     int latencyMs = 20;
     QDate today;
     QString workFolder;
+    BenchCluster *cluster = nullptr;   // set for the run on the cluster
     static constexpr int kHotelId = 1;   // 200 rooms, 20,000 orders over two years
     static constexpr const char *kEmail = "bench@velmor.test";
     static constexpr const char *kPassword = "bench";
@@ -47,7 +49,8 @@ void resetPeakMemory();
 
 // One measured user action. `setup` makes a context and brings it to the state before the
 // action (not measured); `run` is the action itself (measured: wall time, statements, round
-// trips). A fresh context is made for every run unless `shareContext` is set.
+// trips). A fresh context is made for every run unless `shareContext` is set. An action that
+// `needsCluster` runs (and is listed) only when the benchmark has a cluster.
 struct BenchAction
 {
     QString name;
@@ -57,6 +60,7 @@ struct BenchAction
     bool shareContext = false;
     // Undoes what the run wrote, so that later actions meet the data set as loaded (not measured).
     std::function<void(BenchContext &)> restore;
+    bool needsCluster = false;
 };
 
 // A local photo server handing out a 250 x 141 JPEG for every picture of every property; its
@@ -81,5 +85,5 @@ struct BenchSample
 struct BenchCustomRegistration
 {
     using Sample = std::function<BenchSample(BenchEnv &)>;
-    BenchCustomRegistration(QString name, Sample sample);
+    BenchCustomRegistration(QString name, Sample sample, bool needsCluster = false);
 };

@@ -2,7 +2,7 @@
 // order editor's SAVE tile as a manager does. Besides the usual line it prints the cost per
 // booking.
 #include "bench/BenchHarness.h"
-#include "bench/LatencyProxy.h"
+#include "tests/support/LatencyProxy.h"
 
 #include "app/TMainForm.h"
 #include "data/Database.h"

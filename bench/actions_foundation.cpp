@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "bench/LatencyProxy.h"
+#include "tests/support/LatencyProxy.h"
 
 namespace {
 

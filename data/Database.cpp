@@ -1,19 +1,29 @@
 #include "data/Database.h"
 
 #include "data/NativeQuery.h"
+#include "platform/HostList.h"
 #include "platform/VelmorError.h"
+
+#include "data/StatementKind.h"
 
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <optional>
 
 #include <mysql.h>
 
 namespace {
 
 QAtomicInt g_connectionSerial;
+
+// Times a statement reconnects before it gives up.
+constexpr int kMaxReconnects = 30;
 
 // Client error codes that mean the connection is gone and may be opened again.
 bool isConnectionLost(const QSqlError &error)
@@ -100,14 +110,19 @@ void Database::open()
     QSqlDatabase db = connection();
     if (db.isOpen())
         db.close();
+    // Qt's driver always lets a text hold several statements (an insert goes with its token row).
     QStringList options{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(m_settings.connectTimeoutSeconds),
                         QStringLiteral("CLIENT_FOUND_ROWS")};
     if (m_settings.host.isEmpty()) {
         options << QStringLiteral("UNIX_SOCKET=%1").arg(m_settings.socket);
         db.setHostName(QStringLiteral("localhost"));
     } else {
-        db.setHostName(m_settings.host);
-        db.setPort(m_settings.port);
+        if (m_hosts.isEmpty())
+            m_hosts = HostList::parse(m_settings.host, m_settings.port);
+        // One server goes with its port apart (the library reads "host:port" as a name); a list
+        // goes whole, every entry with its port, and the library takes the first that answers.
+        db.setHostName(HostList::clientHost(m_hosts));
+        db.setPort(m_hosts.size() == 1 ? m_hosts.first().port : m_settings.port);
     }
     db.setConnectOptions(options.join(QLatin1Char(';')));
     db.setDatabaseName(m_settings.database);
@@ -236,28 +251,38 @@ QString Database::containsPattern(const QString &text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-NativeQuery Database::run(const QString &sql)
+NativeQuery Database::attempt(const QByteArray &text)
 {
-    ++m_counters.statements;
-    QSqlDatabase db = connection();
-    if (!db.isOpen()) {
-        ++m_counters.reconnects;
-        open();
-    }
-    const QByteArray text = sql.toUtf8();
+    if (!connection().isOpen())
+        reopen();
     NativeQuery q(nativeHandle(connection()));
     ++m_counters.roundTrips;
-    if (!q.exec(text)) {
-        const QSqlError error = q.error();
-        if (!isConnectionLost(error))
-            throw VelmorError(describe(error));
+    q.exec(text);
+    return q;
+}
+
+void Database::reopen()
+{
+    // A connection killed while it is being opened fails like a lost one; a server that cannot
+    // be reached fails at once.
+    for (int tries = 1;; ++tries) {
         ++m_counters.reconnects;
-        open();
-        q = NativeQuery(nativeHandle(connection()));
-        ++m_counters.roundTrips;
-        if (!q.exec(text))
-            throw VelmorError(describe(q.error()));
+        try {
+            open();
+            m_cleanupDue = true;
+            return;
+        } catch (const VelmorError &) {
+            if (tries >= kMaxReconnects)
+                throw;
+            const QSqlError error = connection().lastError();
+            if (!isConnectionLost(error) && !error.text().contains(QLatin1String("Lost connection")))
+                throw;
+        }
     }
+}
+
+void Database::succeeded()
+{
     if (m_succeeded && !m_inListener) {
         m_inListener = true;
         try {
@@ -266,17 +291,58 @@ NativeQuery Database::run(const QString &sql)
         }
         m_inListener = false;
     }
+}
+
+StatementKind Database::kindOf(const QString &sql)
+{
+    return holdsSeveralStatements(sql) ? StatementKind::Unknown : statementKind(sql);
+}
+
+NativeQuery Database::run(const QString &sql, StatementKind kind, const QString &followUp, bool *doneBeforeLoss)
+{
+    ++m_counters.statements;
+    const QByteArray text = (followUp.isEmpty() ? sql : sql + QStringLiteral(";\n") + followUp).toUtf8();
+    NativeQuery q = attempt(text);
+    bool conflictRetried = false;
+    int losses = 0;
+    while (q.error().isValid() && (followUp.isEmpty() || q.succeeded() == 0)) {
+        const QSqlError error = q.error();
+        if (error.nativeErrorCode() == QLatin1String("1213") && !conflictRetried) {
+            // Rolled back whole: nothing of it was applied.
+            conflictRetried = true;
+            q = attempt(text);
+            continue;
+        }
+        if (!isConnectionLost(error))
+            throw VelmorError(describe(error));
+        reopen();
+        if (kind == StatementKind::Insert || kind == StatementKind::Unknown)
+            throw VelmorError(QStringLiteral("The connection to the database was lost before the server answered; "
+                                             "the change may or may not have been stored. (%1)")
+                                  .arg(describe(error)));
+        if (++losses >= kMaxReconnects)
+            throw VelmorError(describe(error));
+        q = attempt(text);
+        if (kind == StatementKind::Delete && !q.error().isValid() && q.affectedRows() == 0 && doneBeforeLoss)
+            *doneBeforeLoss = true;
+    }
+    // The write went through and only the read after it failed: it is read on its own.
+    if (q.error().isValid()) {
+        if (isConnectionLost(q.error()))
+            reopen();
+        NativeQuery read = attempt(followUp.toUtf8());
+        if (read.error().isValid())
+            throw VelmorError(describe(read.error()));
+        q.rows() = std::move(read.rows());
+    }
+    succeeded();
     return q;
 }
 
-RowStore Database::fetch(const QString &sql)
-{
-    return std::move(run(sql).rows());
-}
+namespace {
 
-ResultSet Database::query(const QString &sql)
+ResultSet resultSet(const RowStore &store)
 {
-    const RowStore store = fetch(sql);
     ResultSet rs;
     rs.columns = store.columns();
     rs.types = store.types();
@@ -291,11 +357,178 @@ ResultSet Database::query(const QString &sql)
     return rs;
 }
 
-ExecResult Database::execute(const QString &sql)
+} // namespace
+
+RowStore Database::fetch(const QString &sql)
 {
-    const NativeQuery q = run(sql);
+    return std::move(run(sql, kindOf(sql)).rows());
+}
+
+ResultSet Database::query(const QString &sql)
+{
+    return resultSet(fetch(sql));
+}
+
+bool Database::onClusterNode()
+{
+    if (m_cluster < 0) {
+        try {
+            const ResultSet rs = query(QStringLiteral("SELECT @@wsrep_on AS on_cluster, @@wsrep_sync_wait AS sync_wait"));
+            m_cluster = rs.size() == 1 && rs.value(0, QStringLiteral("on_cluster")).toInt() == 1 ? 1 : 0;
+            m_syncWait = rs.value(0, QStringLiteral("sync_wait")).toString();
+        } catch (const VelmorError &) {
+            m_cluster = 0;   // a server without those settings runs alone
+        }
+    }
+    return m_cluster == 1;
+}
+
+QString Database::causal(const QString &select)
+{
+    if (!onClusterNode())
+        return select;
+    return QStringLiteral("SET SESSION wsrep_sync_wait = 1;\n%1;\nSET SESSION wsrep_sync_wait = %2")
+        .arg(select, m_syncWait.isEmpty() ? QStringLiteral("0") : QString::number(m_syncWait.toInt()));
+}
+
+ResultSet Database::causalQuery(const QString &sql)
+{
+    return resultSet(run(causal(sql), StatementKind::Read).rows());
+}
+
+ExecResult Database::execute(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within)
+{
+    const StatementKind kind = kindOf(sql);
+    if (kind == StatementKind::Insert && m_tokens)
+        return insertOnce(sql, followUp, turn, within);
+    const QString read = followUp ? causal(followUp(QStringLiteral("LAST_INSERT_ID()"))) : QString();
     ExecResult r;
+    NativeQuery q = run(sql, kind, read, &r.doneBeforeLoss);
     r.affectedRows = q.affectedRows();
     r.lastInsertId = q.lastInsertId();
+    if (followUp)
+        r.followUp = resultSet(q.rows());
     return r;
+}
+
+// START TRANSACTION; [the turn]; the insert; its token row; [within]; COMMIT; [old tokens removed]; [the read]: one
+// round trip. The token is the key of client_writes, so of two runs of the same text only one
+// can commit: a second run that meets the first's token fails (or waits until the first ends),
+// which tells that the insert is done.
+ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within)
+{
+    ++m_counters.statements;
+    const QString token = QUuid::createUuid().toString(QUuid::Id128);
+    const QStringList inside = within ? within(QStringLiteral("LAST_INSERT_ID()")) : QStringList();
+    const int kInsert = turn.isEmpty() ? 1 : 2, kToken = kInsert + 1, kCommit = kToken + 1 + int(inside.size());
+    const auto batch = [&] {
+        QStringList parts{QStringLiteral("START TRANSACTION")};
+        if (!turn.isEmpty())
+            parts << turn;
+        parts << sql
+              << QStringLiteral("INSERT INTO client_writes (token, row_id, row_count, created) "
+                                "VALUES ('%1', LAST_INSERT_ID(), ROW_COUNT(), NOW())")
+                     .arg(token)
+              << inside << QStringLiteral("COMMIT");
+        if (m_cleanupDue)
+            parts << QStringLiteral("DELETE FROM client_writes WHERE created < NOW() - INTERVAL 1 DAY");
+        // Whether the commit kept the token: a cluster may have cancelled the transaction.
+        parts << QStringLiteral("SELECT COUNT(*) FROM client_writes WHERE token = '%1'").arg(token);
+        if (followUp)
+            parts << causal(followUp(QStringLiteral("LAST_INSERT_ID()")));
+        return parts.join(QStringLiteral(";\n")).toUtf8();
+    };
+    const auto found = [&]() -> std::optional<ExecResult> {
+        const ResultSet rs =
+            causalQuery(QStringLiteral("SELECT row_id, row_count FROM client_writes WHERE token = '%1'").arg(token));
+        if (rs.size() == 0)
+            return std::nullopt;
+        ExecResult r;
+        r.affectedRows = rs.value(0, QStringLiteral("row_count")).toLongLong();
+        const QVariant id = rs.value(0, QStringLiteral("row_id"));
+        if (!id.isNull() && id.toLongLong() != 0)
+            r.lastInsertId = QVariant(quint64(id.toLongLong()));
+        r.doneBeforeLoss = true;
+        return r;
+    };
+
+    int runs = 0;
+    for (;;) {
+        const bool cleaning = m_cleanupDue;
+        NativeQuery q = attempt(batch());
+        ++runs;
+        const int selectsBefore = int(inside.filter(QRegularExpression(QStringLiteral("^SELECT "))).size());
+        const int committedCheck = kCommit + (cleaning ? 2 : 1);
+        if (q.succeeded() > committedCheck && q.firstValues().value(selectsBefore).toInt() == 0) {
+            // Committed nothing: as if refused for a conflict.
+            if (runs > kMaxReconnects)
+                throw VelmorError(QStringLiteral("The insert was not stored (the server dropped its transaction)."));
+            continue;
+        }
+        if (q.succeeded() > kCommit && q.succeeded() <= committedCheck) {
+            // The commit answered but the check of its token did not run: ask again.
+            if (isConnectionLost(q.error()))
+                reopen();
+            if (std::optional<ExecResult> r = found()) {
+                if (followUp)
+                    r->followUp = causalQuery(followUp(literal(r->lastInsertId)));
+                r->doneBeforeLoss = false;
+                succeeded();
+                return *r;
+            }
+            if (runs > kMaxReconnects)
+                throw VelmorError(QStringLiteral("The insert was not stored (the server dropped its transaction)."));
+            continue;
+        }
+        if (q.succeeded() > kCommit) {
+            // Committed; what failed after it (the read) does not undo it.
+            if (cleaning)
+                m_cleanupDue = false;
+            ExecResult r;
+            r.affectedRows = q.outcome(kInsert).affectedRows;
+            r.lastInsertId = q.outcome(kInsert).lastInsertId;
+            if (followUp) {
+                if (!q.error().isValid()) {
+                    r.followUp = resultSet(q.rows());
+                } else {
+                    if (isConnectionLost(q.error()))
+                        reopen();
+                    r.followUp = causalQuery(followUp(literal(r.lastInsertId)));
+                }
+            }
+            succeeded();
+            return r;
+        }
+        const QSqlError error = q.error();
+        const bool lost = isConnectionLost(error);
+        if (lost) {
+            reopen();
+        } else {
+            NativeQuery rollback(nativeHandle(connection()));
+            ++m_counters.roundTrips;
+            rollback.exec(QByteArrayLiteral("ROLLBACK"));
+        }
+        const QString code = error.nativeErrorCode();
+        if (code == QLatin1String("1146") && error.databaseText().contains(QLatin1String("client_writes"))) {
+            // A server whose schema has no token table yet: plain inserts, never repeated.
+            m_tokens = false;
+            return execute(sql, followUp);
+        }
+        const bool tokenTaken = code == QLatin1String("1062") && q.succeeded() == kToken;
+        if (!lost && !tokenTaken && code != QLatin1String("1213"))
+            throw VelmorError(describe(error));
+        if (lost || tokenTaken) {
+            if (std::optional<ExecResult> r = found()) {
+                if (followUp)
+                    r->followUp = causalQuery(followUp(literal(r->lastInsertId)));
+                succeeded();
+                return *r;
+            }
+        }
+        if (runs > kMaxReconnects)
+            throw VelmorError(lost ? QStringLiteral("The connection to the database was lost before the server "
+                                                    "answered; the change was not stored. (%1)")
+                                         .arg(describe(error))
+                                   : describe(error));
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "data/NativeQuery.h"
 #include "data/RowStore.h"
+#include "data/StatementKind.h"
+#include "platform/HostList.h"
 
 #include <QMetaType>
 #include <QSqlDatabase>
@@ -13,7 +15,7 @@
 
 struct ConnectionSettings
 {
-    QString host;            // empty: connect through `socket`
+    QString host;            // empty: connect through `socket`; may list several (HostList)
     int port = 3306;
     QString socket;
     QString database;
@@ -43,11 +45,20 @@ struct ExecResult
 {
     qint64 affectedRows = 0;   // rows matched (the connection reports found rows)
     QVariant lastInsertId;
+    // The answer was lost with the connection and the write was found done: an insert by its
+    // token, a delete that found nothing left when repeated (affectedRows is then 0).
+    bool doneBeforeLoss = false;
+    ResultSet followUp;   // rows of the read that went with the write, if any
 };
 
 // The one connection of the program. Every statement is plain text with client-made literals,
 // one round trip each, autocommitted. A statement that finds the connection lost reconnects
-// with the same settings and runs once more; the caller sees nothing when that succeeds.
+// with the same settings (a few times at most) and, when that is safe, runs again: a read, an
+// update that assigns plain values and a delete always; an insert goes in one transaction with
+// a token row of its own (client_writes) and is looked up by it before it is repeated, so that
+// it is stored exactly once; any other write reports the loss instead of guessing. A write
+// refused for a conflict with another writer (1213: deadlock, or a cluster's certification)
+// was not applied and runs once more.
 class Database
 {
 public:
@@ -75,7 +86,21 @@ public:
     ResultSet query(const QString &sql);
     // The rows of a select as the server sent them, each value converted only when read.
     RowStore fetch(const QString &sql);
-    ExecResult execute(const QString &sql);
+    // A read that goes with a write in the same round trip, once the write is committed, and
+    // reads causally on a cluster node (it sees every write the cluster committed before it).
+    // It gets the SQL text of the key an insert gave (LAST_INSERT_ID() or the number).
+    using FollowUp = std::function<QString(const QString &insertedKeySql)>;
+    // For an insert, `turn`: a write that goes before it in its transaction (a row that writers
+    // of the same thing all update, so that they take turns), and `within`: statements that go
+    // after it, before the commit (they get the key's SQL text like a follow-up).
+    using Within = std::function<QStringList(const QString &insertedKeySql)>;
+    ExecResult execute(const QString &sql, const FollowUp &followUp = {}, const QString &turn = {},
+                       const Within &within = {});
+    // A select that sees every write the cluster committed before it (a plain select when the
+    // server is no cluster node).
+    ResultSet causalQuery(const QString &sql);
+    // Whether the server is a node of a synchronous cluster (asked once).
+    bool onClusterNode();
 
     struct Counters
     {
@@ -92,13 +117,26 @@ public:
     QSqlDatabase connection() const;
 
 private:
-    // Sends the statement and reads its whole answer.
-    NativeQuery run(const QString &sql);
+    // Sends the statement and reads its whole answer; repeats it after a lost connection or a
+    // conflict when that is safe for its kind. `doneBeforeLoss` tells a delete found done.
+    NativeQuery run(const QString &sql, StatementKind kind, const QString &followUp = {},
+                    bool *doneBeforeLoss = nullptr);
+    static StatementKind kindOf(const QString &sql);
+    ExecResult insertOnce(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within);
+    NativeQuery attempt(const QByteArray &text);
+    void reopen();   // after a lost connection; tries a few times
+    void succeeded();
+    QString causal(const QString &select);   // `select` wrapped for a causal read
     QString escape(const QString &text) const;
 
     ConnectionSettings m_settings;
+    QList<HostAddress> m_hosts;   // in the order they are tried
     QString m_name;
     Counters m_counters;
     std::function<void()> m_succeeded;
     bool m_inListener = false;
+    bool m_tokens = true;          // false once the server turns out to lack client_writes
+    bool m_cleanupDue = true;      // old tokens go with the first token write of a connection
+    int m_cluster = -1;            // -1 unknown, 0 no, 1 a cluster node
+    QString m_syncWait;            // the session's causality setting, restored after a causal read
 };

@@ -5,6 +5,15 @@
 #include "data/WriteStatements.h"
 #include "platform/VelmorError.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+
+using FieldValue::converted;
+using FieldValue::isBlank;
+using FieldValue::loaded;
+using FieldValue::typeOf;
+
 Dataset::Dataset(Database &db, const QString &name, QObject *parent) : QAbstractTableModel(parent), m_db(db)
 {
     setObjectName(name);
@@ -70,7 +79,7 @@ void Dataset::open()
         if (!declared) {
             FieldDef def;
             def.name = store.columns().at(c);
-            def.type = FieldValue::typeOf(store.types().at(c));
+            def.type = typeOf(store.types().at(c));
             fields << def;
         }
     }
@@ -255,19 +264,29 @@ QVariant Dataset::valueAt(int row, int field) const
     return valueOf(m_rows.at(row), field);
 }
 
+QVariant Dataset::originalValue(const QString &fieldName) const
+{
+    if (m_state == State::Insert)
+        return {};
+    const int f = fieldIndex(fieldName);
+    if (m_state != State::Edit || !m_hasBackup)
+        return value(fieldName);
+    return f < 0 ? QVariant() : valueOf(m_backup, f);
+}
+
 QString Dataset::text(const QString &fieldName) const
 {
-    return FieldValue::displayText(value(fieldName));
+    return displayText(value(fieldName));
 }
 
 QString Dataset::text(int row, const QString &fieldName) const
 {
-    return FieldValue::displayText(value(row, fieldName));
+    return displayText(value(row, fieldName));
 }
 
 bool Dataset::isNull(const QString &fieldName) const
 {
-    return FieldValue::isBlank(value(fieldName));
+    return isBlank(value(fieldName));
 }
 
 QString Dataset::displayText(const QVariant &value)
@@ -298,7 +317,7 @@ void Dataset::setValue(const QString &fieldName, const QVariant &value)
     const FieldDef &def = m_fields.at(f);
     // A required text set empty holds no value, so that posting refuses it by the field's name.
     // An empty text loaded from the server stays as it is.
-    const QVariant v = def.required && FieldValue::isBlank(value) ? QVariant() : FieldValue::converted(def, value);
+    const QVariant v = def.required && isBlank(value) ? QVariant() : converted(def, value);
     edit();
     Row &row = m_rows[m_current];
     holdValues(row);
@@ -366,6 +385,7 @@ void Dataset::post()
         insertRow();
     else
         updateRow();
+    runPostCheck();
 
     Row &row = m_rows[m_current];
     row.postedKey = keyValue(m_current);
@@ -378,6 +398,22 @@ void Dataset::post()
     Q_EMIT posted(m_current);
 }
 
+void Dataset::runPostCheck()
+{
+    if (!m_postCheck || !m_postCheck->sql)
+        return;
+    try {
+        const QString sql = m_postCheck->sql(*this, m_db.literal(keyValue(m_current)));
+        if (sql.isEmpty())
+            return;
+        const ResultSet rows = m_db.query(sql);
+        if (m_postCheck->result)
+            m_postCheck->result(rows);
+    } catch (const VelmorError &) {
+        // The row is stored; a check that cannot run says nothing.
+    }
+}
+
 void Dataset::insertRow()
 {
     if (m_rules.insertColumns.isEmpty())
@@ -385,15 +421,34 @@ void Dataset::insertRow()
     QList<ColumnValue> values;
     for (const QString &column : std::as_const(m_rules.insertColumns))
         values.append({column, value(m_current, column)});
-    const ExecResult r = m_db.execute(WriteStatements::insert(m_db, m_rules.table, values));
+    Database::FollowUp followUp;
+    if (m_insertFollowUp && m_insertFollowUp->sql)
+        followUp = [this](const QString &keySql) { return m_insertFollowUp->sql(*this, keySql); };
+    const bool following = followUp && !followUp({}).isEmpty();
+    const QString turn = m_insertFollowUp && m_insertFollowUp->turn ? m_insertFollowUp->turn(*this) : QString();
+    Database::Within within;
+    if (m_insertFollowUp && m_insertFollowUp->within)
+        within = [this](const QString &keySql) { return m_insertFollowUp->within(*this, keySql); };
+    const ExecResult r = m_db.execute(WriteStatements::insert(m_db, m_rules.table, values),
+                                      following ? followUp : Database::FollowUp(), turn, within);
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
-    if (key >= 0 && FieldValue::isBlank(valueOf(m_rows.at(m_current), key)) && r.lastInsertId.isValid()
+    if (key >= 0 && isBlank(valueOf(m_rows.at(m_current), key)) && r.lastInsertId.isValid()
         && r.lastInsertId.toLongLong() != 0) {
         Row &row = m_rows[m_current];
         holdValues(row);
         row.values[key] = r.lastInsertId.toLongLong();
+    }
+    if (following && m_insertFollowUp->settle && key >= 0) {
+        const auto held = m_insertFollowUp->settle(*this, valueOf(m_rows.at(m_current), key), r.followUp);
+        Row &row = m_rows[m_current];
+        holdValues(row);
+        for (const auto &[column, value] : held) {
+            const int f = fieldIndex(column);
+            if (f >= 0)
+                row.values[f] = converted(m_fields.at(f), value);
+        }
     }
 }
 
@@ -434,7 +489,8 @@ void Dataset::remove()
     if (m_rules.key.isEmpty() || !m_rules.canDelete)
         throw VelmorError(QStringLiteral("%1: rows cannot be deleted here").arg(name()));
     const ExecResult r = m_db.execute(WriteStatements::remove(m_db, m_rules.table, m_rules.key, loadedKey(m_current)));
-    if (r.affectedRows != 1)
+    // Repeated after a lost answer and finding nothing: the first run deleted the row.
+    if (r.affectedRows != 1 && !(r.doneBeforeLoss && r.affectedRows == 0))
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int row = m_current;
     beginRemoveRows({}, row, row);
@@ -462,7 +518,7 @@ QVariant Dataset::data(const QModelIndex &index, int role) const
         return {};
     const QVariant v = valueOf(m_rows.at(index.row()), index.column());
     if (role == Qt::DisplayRole)
-        return FieldValue::displayText(v);
+        return displayText(v);
     if (role == Qt::EditRole)
         return v;
     return {};
@@ -473,8 +529,7 @@ bool Dataset::setData(const QModelIndex &index, const QVariant &value, int role)
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
     try {
-        const QVariant v =
-            FieldValue::converted(m_fields.at(index.column()), FieldValue::isBlank(value) ? QVariant() : value);
+        const QVariant v = converted(m_fields.at(index.column()), isBlank(value) ? QVariant() : value);
         const QVariant now = valueOf(m_rows.at(index.row()), index.column());
         if (v.isNull() == now.isNull() && (v.isNull() || v == now))
             return true;   // nothing changed: the row does not go into editing

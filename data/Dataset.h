@@ -10,8 +10,10 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class Database;
+struct ResultSet;
 
 // How a dataset writes its rows back. Each statement names the row by the value its key had
 // when the row was loaded.
@@ -47,6 +49,32 @@ public:
     // Runs before every post, before the required-field check (the data module stamps rows).
     void setBeforePost(std::function<void(Dataset &)> hook) { m_beforePost = std::move(hook); }
 
+    // A read that goes with each post of this dataset while it is set (the order editor's room
+    // check at SAVE). `sql` gets the row about to be stored and the SQL text of its key (for a
+    // new row, the key the server gives it) and returns a select, or nothing; `result` gets its
+    // rows once the row is stored. A check that fails leaves the post done and calls nothing.
+    struct PostCheck
+    {
+        std::function<QString(const Dataset &, const QString &keySql)> sql;
+        std::function<void(const ResultSet &)> result;
+    };
+    void setPostCheck(std::optional<PostCheck> check) { m_postCheck = std::move(check); }
+
+    // What goes with each insert of this dataset in its round trip: `turn`, a write before the
+    // insert in its transaction, and `within`, statements after it before the commit (see
+    // Database::execute); `sql`, a read once it is committed. Each gets the new row (the last
+    // two the SQL text of its key too) and may return nothing. `settle` gets the row's key and
+    // the read's rows and returns values the server now holds for the row (taken into it
+    // without editing).
+    struct InsertFollowUp
+    {
+        std::function<QString(const Dataset &)> turn;
+        std::function<QStringList(const Dataset &, const QString &keySql)> within;
+        std::function<QString(const Dataset &, const QString &keySql)> sql;
+        std::function<QList<std::pair<QString, QVariant>>(const Dataset &, const QVariant &key, const ResultSet &)> settle;
+    };
+    void setInsertFollowUp(std::optional<InsertFollowUp> followUp) { m_insertFollowUp = std::move(followUp); }
+
     // Loading.
     void setSql(const QString &sql) { m_sql = sql; }
     const QString &sql() const { return m_sql; }
@@ -76,8 +104,10 @@ public:
 
     QVariant value(const QString &fieldName) const;   // current row
     QVariant value(int row, const QString &fieldName) const;
-    QVariant valueAt(int row, int field) const;     // by fieldIndex(); no look-up by name
-    QString text(const QString &fieldName) const;   // current row, as shown
+    QVariant valueAt(int row, int field) const;                 // by fieldIndex(); no look-up by name
+    // The value the current row's field had before it went into editing (null for a new row).
+    QVariant originalValue(const QString &fieldName) const;
+    QString text(const QString &fieldName) const;               // current row, as shown
     QString text(int row, const QString &fieldName) const;
     bool isNull(const QString &fieldName) const;
 
@@ -127,6 +157,7 @@ private:
     void leaveRow();   // post a changed row, drop an untouched new one
     void insertRow();
     void updateRow();
+    void runPostCheck();
     QVariant keyValue(int row) const;
     QVariant loadedKey(int row) const;   // the key that names the row in the database
     QVariant valueOf(const Row &row, int field) const;
@@ -139,6 +170,8 @@ private:
     QList<FieldDef> m_fields;
     WriteRules m_rules;
     std::function<void(Dataset &)> m_beforePost;
+    std::optional<PostCheck> m_postCheck;
+    std::optional<InsertFollowUp> m_insertFollowUp;
 
     RowStore m_store;
     QList<int> m_source;       // per field: its column in the store (-1: not selected)

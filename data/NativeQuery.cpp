@@ -62,8 +62,8 @@ bool NativeQuery::exec(const QByteArray &sql)
 {
     m_error = QSqlError();
     m_isSelect = false;
-    m_affectedRows = -1;
-    m_lastInsertId = QVariant();
+    m_outcomes.clear();
+    m_firstValues.clear();
     m_rows = RowStore();
     if (!m_mysql) {
         m_error = QSqlError(QStringLiteral("Unable to execute query"), QStringLiteral("Not connected"),
@@ -72,18 +72,40 @@ bool NativeQuery::exec(const QByteArray &sql)
     }
     if (mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
         return fail("Unable to execute query");
+    if (!readResult())
+        return false;
+    // A text holding several statements answers with one result each; a later one that failed
+    // makes the whole text fail (succeeded() tells how far it got).
+    while (mysql_more_results(m_mysql)) {
+        const int status = mysql_next_result(m_mysql);
+        if (status > 0)
+            return fail("Unable to execute next query");
+        if (status < 0)
+            break;
+        if (!readResult())
+            return false;
+    }
+    return true;
+}
+
+bool NativeQuery::readResult()
+{
+    Outcome outcome;
     if (mysql_field_count(m_mysql) > 0) {
+        // The last select's rows are the ones kept (a write's read goes after it).
         m_isSelect = true;
         if (!readRows())
             return false;
+        m_firstValues << (m_rows.rowCount() > 0 && m_rows.columnCount() > 0 ? m_rows.value(0, 0) : QVariant());
     } else {
         const my_ulonglong affected = mysql_affected_rows(m_mysql);
-        m_affectedRows = affected == static_cast<my_ulonglong>(-1) ? -1 : qint64(affected);
+        outcome.affectedRows = affected == static_cast<my_ulonglong>(-1) ? -1 : qint64(affected);
         const my_ulonglong id = mysql_insert_id(m_mysql);
         if (id != 0)
-            m_lastInsertId = QVariant(quint64(id));
+            outcome.lastInsertId = QVariant(quint64(id));
     }
-    return drainMoreResults();
+    m_outcomes << outcome;
+    return true;
 }
 
 bool NativeQuery::readRows()
@@ -107,22 +129,5 @@ bool NativeQuery::readRows()
         m_rows.appendRow(row, mysql_fetch_lengths(result.get()));
     if (mysql_errno(m_mysql) != 0)
         return fail("Unable to fetch data");
-    return true;
-}
-
-bool NativeQuery::drainMoreResults()
-{
-    // A text holding several statements answers with one result each; the first is the one
-    // read, and a later one that failed makes the whole statement fail.
-    while (mysql_more_results(m_mysql)) {
-        const int status = mysql_next_result(m_mysql);
-        if (status > 0)
-            return fail("Unable to execute next query");
-        if (status < 0)
-            break;
-        std::unique_ptr<MYSQL_RES, ResultFree> result(mysql_store_result(m_mysql));
-        if (!result && mysql_field_count(m_mysql) > 0)
-            return fail("Unable to store next result");
-    }
     return true;
 }

@@ -8,10 +8,10 @@
 
 struct st_mysql;
 
-// One statement sent as text on a connection's native handle, and the server's whole answer
-// read back in the same exchange: the rows of a select straight into a RowStore as they
-// arrive, or the rows a write matched and the key it assigned. One round trip; nothing is
-// converted to a QVariant here.
+// One statement (or several, separated by ';') sent as text on a connection's native handle,
+// and the server's whole answer read back in the same exchange: the rows of the last select
+// straight into a RowStore as they arrive, and for each statement the rows it matched and the
+// key it assigned. One round trip; nothing is converted to a QVariant here.
 class NativeQuery
 {
 public:
@@ -24,18 +24,31 @@ public:
     const QSqlError &error() const { return m_error; }
     bool isSelect() const { return m_isSelect; }
     RowStore &rows() { return m_rows; }
-    qint64 affectedRows() const { return m_affectedRows; }
-    QVariant lastInsertId() const { return m_lastInsertId; }
+    // Of the first statement.
+    qint64 affectedRows() const { return outcome(0).affectedRows; }
+    QVariant lastInsertId() const { return outcome(0).lastInsertId; }
+
+    struct Outcome
+    {
+        qint64 affectedRows = -1;   // -1 for a select
+        QVariant lastInsertId;
+    };
+    // Of the statement at `index` (0 the first); empty when it did not run.
+    Outcome outcome(int index) const { return index >= 0 && index < m_outcomes.size() ? m_outcomes.at(index) : Outcome(); }
+    // The first value of each select's first row, in the order of the selects (null for none).
+    const QVariantList &firstValues() const { return m_firstValues; }
+    // How many statements of the text succeeded (the one after them failed, when error() is set).
+    int succeeded() const { return int(m_outcomes.size()); }
 
 private:
     bool fail(const char *what);
+    bool readResult();
     bool readRows();
-    bool drainMoreResults();
 
     st_mysql *m_mysql;
     QSqlError m_error;
     RowStore m_rows;
     bool m_isSelect = false;
-    qint64 m_affectedRows = -1;
-    QVariant m_lastInsertId;
+    QList<Outcome> m_outcomes;
+    QVariantList m_firstValues;
 };

@@ -178,8 +178,9 @@ void Schema::installDemo(Database &db, const QDate &today)
 
 void Schema::provision(Database &db, const QDate &today)
 {
-    if (exists(db))
-        return;
+    // Tables added since the database was made are created on an existing one too.
+    const bool existed = exists(db);
     create(db);
-    installDemo(db, today);
+    if (!existed)
+        installDemo(db, today);
 }

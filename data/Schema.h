@@ -21,7 +21,7 @@ bool exists(Database &db);
 // 150 orders around `today`.
 void installDemo(Database &db, const QDate &today);
 
-// A first start: the tables and the demo property when the database is still empty.
+// At start: the tables missing from the database, and the demo property when it was empty.
 void provision(Database &db, const QDate &today);
 
 } // namespace Schema

@@ -148,3 +148,15 @@ CREATE TABLE IF NOT EXISTS errors (
   PRIMARY KEY (id),
   KEY errors_created (created)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- One row per insert of this client, written in the insert's own transaction: after a lost
+-- connection the client looks its token up to tell whether the insert was stored. Rows older
+-- than a day are removed by the client.
+CREATE TABLE IF NOT EXISTS client_writes (
+  token     CHAR(32) NOT NULL,
+  row_id    BIGINT UNSIGNED NULL,
+  row_count INT NULL,
+  created   DATETIME NOT NULL,
+  PRIMARY KEY (token),
+  KEY client_writes_created (created)
+) ENGINE=InnoDB DEFAULT CHARSET=ascii COLLATE=ascii_bin;

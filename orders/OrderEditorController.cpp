@@ -11,6 +11,7 @@
 #include "platform/VelmorError.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 namespace {
 
@@ -38,7 +39,9 @@ OrderEditorController::OrderEditorController(TDataModule &data, LoginState &logi
       m_login(login),
       m_dialogs(dialogs),
       m_commands(commands),
-      m_noMailing(std::make_unique<NoOrderMailing>())
+      m_noMailing(std::make_unique<NoOrderMailing>()),
+      m_stays(data.db(), login,
+              [this] { m_dialogs.message(tr("This room already booked - please check availability !"), Dialogs::Icon::None); })
 {
     setObjectName(QStringLiteral("OrderEditorController"));
     m_mailing = m_noMailing.get();
@@ -86,6 +89,9 @@ void OrderEditorController::save()
         return;
     }
     Dataset &list = orders();
+    // Every store of the order during this action checks its stay again, in the same round trip.
+    list.setPostCheck(m_stays.postCheck());
+    const auto endCheck = qScopeGuard([&list] { list.setPostCheck(std::nullopt); });
     bool reread = false;   // an offer's SAVE re-read the list with the order stored
     // The re-read list may no longer hold the order this action is about: the editor then shows
     // another order, and nothing more is offered or changed.
@@ -160,8 +166,13 @@ void OrderEditorController::roomChosen()
         Dataset &conflicts = *m_data.qTemp2;
         conflicts.openWith(Pricing::roomConflictStatement(db, checkin, checkout, m_login.hid, room,
                                                           list.value(QStringLiteral("order_id"))));
-        if (conflicts.recordCount() > 0)
+        if (conflicts.recordCount() > 0) {
             m_dialogs.message(tr("This room already booked - please check availability !"), Dialogs::Icon::None);
+            QList<qlonglong> ids;
+            for (int r = 0; r < conflicts.recordCount(); ++r)
+                ids << conflicts.value(r, QStringLiteral("order_id")).toLongLong();
+            m_stays.warned({room.toLongLong(), checkin, checkout}, ids);
+        }
 
         if (list.isNull(QStringLiteral("total"))) {
             Dataset &rooms = *m_data.qTemp1;

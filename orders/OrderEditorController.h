@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orders/StayConflicts.h"
+
 #include <QObject>
 #include <QVariant>
 
@@ -69,4 +71,5 @@ private:
     OrderMailing *m_mailing;
     std::unique_ptr<OrderMailing> m_noMailing;
     std::function<void()> m_commitBoxes;
+    StayConflicts m_stays;
 };

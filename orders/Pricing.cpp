@@ -25,15 +25,37 @@ std::optional<QDate> defaultCheckout(const QDate &checkin, const QDate &checkout
     return checkin.addDays(1);
 }
 
+namespace {
+
+// Orders of the property in the room whose stay touches or overlaps the days, cancelled ones
+// left out: an order that checks out on the check-in day counts, and one that checks in on the
+// check-out day.
+QString conflictCondition(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
+                          const QVariant &roomId)
+{
+    const auto day = [](const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); };
+    return db.format(QStringLiteral("NOT (checkout < ? OR checkin > ?) and `hotel_id` LIKE ? and room_id = ? and "
+                                    "status <> 'Canceled'"),
+                     {day(checkin), day(checkout), Database::idValue(hid), roomId});
+}
+
+} // namespace
+
 QString roomConflictStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
                               const QVariant &roomId, const QVariant &orderId)
 {
-    const auto day = [](const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); };
-    QString sql = db.format(QStringLiteral("SELECT * FROM orders WHERE NOT (checkout < ? OR checkin > ?) and `hotel_id` "
-                                           "LIKE ? and room_id = ? and status <> 'Canceled'"),
-                            {day(checkin), day(checkout), Database::idValue(hid), roomId});
+    QString sql = QStringLiteral("SELECT * FROM orders WHERE ") + conflictCondition(db, checkin, checkout, hid, roomId);
     if (!orderId.isNull())
         sql += db.format(QStringLiteral(" and order_id <> ?"), {orderId});
+    return sql;
+}
+
+QString overlappingOrdersStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
+                                   const QVariant &roomId, const QString &orderKeySql)
+{
+    QString sql = QStringLiteral("SELECT order_id FROM orders WHERE ") + conflictCondition(db, checkin, checkout, hid, roomId);
+    if (orderKeySql != QLatin1String("NULL"))
+        sql += QStringLiteral(" and order_id <> ") + orderKeySql;
     return sql;
 }
 

@@ -25,6 +25,11 @@ std::optional<QDate> defaultCheckout(const QDate &checkin, const QDate &checkout
 QString roomConflictStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
                               const QVariant &roomId, const QVariant &orderId);
 
+// The ids of the orders the same condition finds for a stay being stored, leaving out the order
+// whose key is the SQL text `orderKeySql` (a literal, or the key a new row is given).
+QString overlappingOrdersStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
+                                   const QVariant &roomId, const QString &orderKeySql);
+
 QString roomStatement(const Database &db, const QVariant &roomId);
 
 // Price, nights and total of a stay at a room's daily price. Nights are empty while either day

@@ -1,5 +1,6 @@
 #include "platform/Config.h"
 
+#include "platform/HostList.h"
 #include "platform/IniFile.h"
 #include "platform/VelmorError.h"
 
@@ -89,6 +90,11 @@ Config Config::load(const Source &source)
     c.database.name = text(ini, "database", "name", c.database.name);
     c.database.user = text(ini, "database", "user");
     c.database.password = text(ini, "database", "password");
+    try {
+        HostList::parse(c.database.host, c.database.port);
+    } catch (const VelmorError &e) {
+        throw VelmorError(QStringLiteral("%1: [database] host: %2").arg(ini.path(), e.message()));
+    }
 
     if (!text(ini, "service", "operator_hotel_id").isEmpty())
         c.operatorHotelId = number(ini, "service", "operator_hotel_id", 0);

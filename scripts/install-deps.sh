@@ -11,6 +11,8 @@ packages=(
   python3-aiosmtpd python3-pyftpdlib python3-openssl python3-cryptography python3-xlrd python3-olefile poppler-utils qpdf fonts-open-sans libjpeg-dev
   clang libclang-rt-14-dev
   openssl ca-certificates
+  # the test cluster; its state transfer script calls socat, ss and ps
+  galera-4 mariadb-backup socat iproute2 procps
   minisign dpkg-dev file desktop-file-utils
 )
 

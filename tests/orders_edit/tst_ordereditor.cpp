@@ -552,6 +552,63 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("hotel_id"), id).toInt(), 42);
     }
 
+    // Two managers may book the same room for the same nights on two computers: SAVE checks the
+    // stay again when it stores a new order or a changed stay, and warns of an order it had not
+    // warned about. The order is stored either way.
+    void saveWarnsOfABookingMadeMeanwhile_data()
+    {
+        QTest::addColumn<QString>("kind");      // "new" order, or an "edit" of a stored one
+        QTest::addColumn<QString>("meanwhile"); // another order, stored after the room was chosen
+        QTest::addColumn<QString>("change");    // what the edit changes: "name", "checkout", "cancel"
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("new order, the room booked meanwhile") << u"new"_s << u"overlapping"_s << u""_s << 1;
+        QTest::newRow("new order, a cancelled booking meanwhile") << u"new"_s << u"cancelled"_s << u""_s << 0;
+        QTest::newRow("new order, nothing meanwhile") << u"new"_s << u""_s << u""_s << 0;
+        QTest::newRow("new order, already warned when the room was chosen") << u"new"_s << u"before"_s << u""_s << 1;
+        QTest::newRow("edit moving the stay onto a booking") << u"edit"_s << u"overlapping"_s << u"checkout"_s << 1;
+        QTest::newRow("edit of the name only") << u"edit"_s << u"overlapping"_s << u"name"_s << 0;
+        QTest::newRow("edit cancelling the order") << u"edit"_s << u"overlapping"_s << u"cancel"_s << 0;
+    }
+    void saveWarnsOfABookingMadeMeanwhile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, change);
+        QFETCH(int, warnings);
+        const QString warning = u"This room already booked - please check availability !"_s;
+        const Fixtures::Order other{.roomId = f->double1, .invoice = 90, .checkin = QDate(2015, 8, 4),
+                                    .checkout = QDate(2015, 8, 6), .name = u"Other manager's guest"_s,
+                                    .status = meanwhile == u"cancelled"_s ? u"Canceled"_s : u"New"_s};
+        if (meanwhile == u"before"_s)
+            order(other);
+        qlonglong id = 0;
+        if (kind == u"new"_s) {
+            f->openList();
+            f->tile("cxButton65")->click();
+            f->type("CheckInBox", QStringLiteral("2015-08-01"));
+            f->type("CheckOutBox", QStringLiteral("2015-08-04"));
+            f->chooseRoom(f->double1);
+        } else {
+            id = order({.checkin = QDate(2015, 8, 1), .checkout = QDate(2015, 8, 3)});
+            f->openOrder(id);
+        }
+        if (!meanwhile.isEmpty() && meanwhile != u"before"_s)
+            order(other);   // another computer stores its booking now
+        if (change == u"checkout"_s)
+            f->type("CheckOutBox", QStringLiteral("2015-08-05"));
+        else if (change == u"name"_s)
+            f->type("NameBox", QStringLiteral("Renamed"));
+        else if (change == u"cancel"_s)
+            f->type("StatusBox", QStringLiteral("Canceled"));
+
+        f->box<FlatButton>("SaveTile")->click();
+
+        QCOMPARE(f->app.dialogs.messages.count(warning), warnings);
+        QCOMPARE(f->app.dialogs.messages.size(), warnings);
+        QCOMPARE(f->orders().state(), Dataset::State::Browse);   // stored either way
+        QCOMPARE(f->app.db.scalar(u"select count(*) from orders where hotel_id = 42"_s).toInt(), meanwhile.isEmpty() ? 1 : 2);
+    }
+
     void theClosePicture_data()
     {
         QTest::addColumn<bool>("newOrder");

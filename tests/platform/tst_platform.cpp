@@ -1,5 +1,6 @@
 #include "platform/Config.h"
 #include "platform/CredentialStore.h"
+#include "platform/HostList.h"
 #include "platform/HttpClient.h"
 #include "platform/VelmorError.h"
 
@@ -122,6 +123,57 @@ private Q_SLOTS:
         QCOMPARE(c.database.host, host);
         QCOMPARE(c.database.password, password);
         QCOMPARE(c.database.name, QStringLiteral("shared"));
+    }
+
+    // The host value as the client library is given it: one server alone with its port apart
+    // (the library would look "db:3307" up as a name), a list whole, each server with a port.
+    void hostListsReachTheClientLibraryWithTheirPorts_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("clientHost");   // "!": refused
+        QTest::addColumn<int>("firstPort");
+        QTest::newRow("one host") << u"db"_s << u"db"_s << 3310;
+        QTest::newRow("one host:port") << u"db:3307"_s << u"db"_s << 3307;
+        QTest::newRow("list, ports mixed") << u"db1:3306,db2, db3:3308"_s << u"db1:3306,db2:3310,db3:3308"_s << 3306;
+        QTest::newRow("IPv6 alone") << u"::1"_s << u"::1"_s << 3310;
+        QTest::newRow("IPv6 in brackets with port") << u"[::1]:3307"_s << u"::1"_s << 3307;
+        QTest::newRow("IPv6 in a list") << u"[::1]:3307,::2"_s << u"[::1]:3307,[::2]:3310"_s << 3307;
+        QTest::newRow("comma too many") << u"db1,,db2"_s << u"!"_s << 0;
+        QTest::newRow("port not a number") << u"db1:x"_s << u"!"_s << 0;
+        QTest::newRow("port out of range") << u"db1:70000"_s << u"!"_s << 0;
+        QTest::newRow("port without host") << u":3306"_s << u"!"_s << 0;
+        QTest::newRow("bracket left open") << u"[::1:3306"_s << u"!"_s << 0;
+    }
+    void hostListsReachTheClientLibraryWithTheirPorts()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, clientHost);
+        QFETCH(int, firstPort);
+        if (clientHost == u"!"_s) {
+            QVERIFY_THROWS_EXCEPTION(VelmorError, HostList::parse(value, 3310));
+            // The configuration refuses it at start, naming the key.
+            QTemporaryDir dir;
+            const QString path = write(dir, "[database]\nhost=" + value.toUtf8() + "\n",
+                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            try {
+                Config::load({path, true});
+                QFAIL("the host value was taken");
+            } catch (const VelmorError &e) {
+                QVERIFY2(e.message().contains(u"[database] host"_s), qPrintable(e.message()));
+            }
+            return;
+        }
+        const QList<HostAddress> hosts = HostList::parse(value, 3310);
+        QCOMPARE(HostList::clientHost(hosts), clientHost);
+        QCOMPARE(hosts.first().port, firstPort);
+    }
+
+    void aFailedHostIsTriedLast()
+    {
+        const QList<HostAddress> hosts = HostList::parse(u"a:1,b:2,c:3"_s, 3306);
+        QCOMPARE(HostList::clientHost(HostList::tryLast(hosts, {u"a"_s, 1})), u"b:2,c:3,a:1"_s);
+        QCOMPARE(HostList::clientHost(HostList::tryLast(hosts, {u"b"_s, 2})), u"a:1,c:3,b:2"_s);
+        QCOMPARE(HostList::clientHost(HostList::tryLast(hosts, {u"x"_s, 9})), u"a:1,b:2,c:3"_s);
     }
 
     // A value that cannot be read as written stops with the file, line, section and key, and

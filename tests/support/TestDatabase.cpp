@@ -29,12 +29,14 @@ ConnectionSettings TestDatabase::serverSettings()
     return s;
 }
 
-TestDatabase::TestDatabase(bool withDemo)
+TestDatabase::TestDatabase(bool withDemo) : TestDatabase(serverSettings(), withDemo) {}
+
+TestDatabase::TestDatabase(const ConnectionSettings &onServer, bool withDemo) : m_server(onServer)
 {
-    m_settings = serverSettings();
+    m_settings = onServer;
     m_settings.database = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(g_serial.fetchAndAddRelaxed(1));
     {
-        Database server(serverSettings());
+        Database server(m_server);
         server.open();
         server.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_settings.database));
         server.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(m_settings.database));
@@ -50,7 +52,7 @@ TestDatabase::~TestDatabase()
 {
     try {
         m_admin.reset();
-        Database server(serverSettings());
+        Database server(m_server);
         server.open();
         server.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_settings.database));
     } catch (...) {

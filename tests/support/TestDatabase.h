@@ -13,6 +13,8 @@ class TestDatabase
 {
 public:
     explicit TestDatabase(bool withDemo = false);
+    // The same on another server (a cluster node): `server` selects no database.
+    TestDatabase(const ConnectionSettings &server, bool withDemo);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -28,6 +30,7 @@ public:
     static ConnectionSettings serverSettings();   // no database selected
 
 private:
+    ConnectionSettings m_server;
     ConnectionSettings m_settings;
     std::unique_ptr<Database> m_admin;
 };

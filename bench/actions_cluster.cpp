@@ -1,0 +1,121 @@
+// The cluster: how long the program waits when the node it works on dies, from the SIGKILL to
+// the next statement that succeeds, for a read (TODAY) and for a write (the editor's SAVE).
+// Each run kills node 1, the first of the host list, and starts it again afterwards (not
+// measured). The connection goes straight to the nodes: the time is the cluster's and the
+// client's, not a proxy's.
+#include "bench/BenchCluster.h"
+#include "bench/BenchHarness.h"
+
+#include "data/AppContext.h"
+#include "data/Dataset.h"
+#include "data/TDataModule.h"
+#include "orders/TOrderInfo.h"
+#include "platform/VelmorError.h"
+#include "ui/FlatButton.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+void click(QWidget *in, const char *button)
+{
+    auto *b = in->findChild<FlatButton *>(QLatin1String(button));
+    if (!b)
+        throw VelmorError(QStringLiteral("no button %1").arg(QLatin1String(button)));
+    b->click();
+}
+
+TOrderInfo &editor(BenchContext &c)
+{
+    auto *e = c.window->findChild<TOrderInfo *>();
+    if (!e)
+        throw VelmorError(QStringLiteral("no order editor"));
+    return *e;
+}
+
+// The second order of this month in the editor with a changed guest name, not yet saved.
+void editSecondOrder(BenchContext &c)
+{
+    Dataset &orders = *c.data->UniQuery1;
+    orders.setCurrentRow(1);
+    c.window->login().oid = orders.text(QStringLiteral("order_id"));
+    TOrderInfo &e = editor(c);
+    e.showEditor();
+    auto *name = e.findChild<QLineEdit *>(QStringLiteral("NameBox"));
+    name->selectAll();
+    static int run = 0;
+    QTest::keyClicks(name, QStringLiteral("Failover guest %1").arg(++run));
+    QTest::keyClick(name, Qt::Key_Return);
+    if (orders.state() != Dataset::State::Edit)
+        throw VelmorError(QStringLiteral("the order isn't being edited"));
+}
+
+BenchSample failover(BenchEnv &env, bool write)
+{
+    BenchCluster &cluster = *env.cluster;
+    BenchEnv nodes = env;
+    nodes.proxied = env.direct;
+    nodes.proxied.host = cluster.hostList();
+    nodes.proxied.connectTimeoutSeconds = 10;
+    BenchContext c(nodes);
+    c.enterProperty();
+    click(c.window.get(), "cxButton25");   // This Month
+    if (!c.dialogs.messages.isEmpty() || c.data->UniQuery1->recordCount() < 2)
+        throw VelmorError(QStringLiteral("cluster-failover: no orders this month"));
+    if (write)
+        editSecondOrder(c);
+
+    Database &db = c.data->db();
+    const int node = cluster.nodeOfPort(db.query(QStringLiteral("SELECT @@port")).rows.value(0).value(0).toInt());
+    QFile pidFile(db.query(QStringLiteral("SELECT @@pid_file")).rows.value(0).value(0).toString());
+    if (node == 0 || !pidFile.open(QIODevice::ReadOnly))
+        throw VelmorError(QStringLiteral("cluster-failover: the node in use is unknown"));
+    const pid_t pid = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toLongLong());
+    db.resetCounters();
+
+    QElapsedTimer timer;
+    if (::kill(pid, SIGKILL) != 0)
+        throw VelmorError(QStringLiteral("cluster-failover: node %1 could not be killed").arg(node));
+    timer.start();
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    int attempts = 0;
+    QStringList failures;
+    for (;;) {
+        ++attempts;
+        failures << c.dialogs.messages;
+        c.dialogs.messages.clear();
+        if (write)
+            click(&editor(c), "SaveTile");
+        else
+            click(c.window.get(), "cxButton13");   // TODAY
+        const bool done = c.dialogs.messages.isEmpty()
+                          && (write ? !c.data->UniQuery1->isEditing() : c.data->UniQuery1->isOpen());
+        if (done)
+            break;
+        if (deadline.hasExpired())
+            throw VelmorError(QStringLiteral("cluster-failover: no success within two minutes: %1")
+                                  .arg(c.dialogs.messages.join(QLatin1String(" | "))));
+    }
+    BenchSample s;
+    s.ms = double(timer.nsecsElapsed()) / 1e6;
+    s.statements = db.counters().statements;
+    s.roundTrips = db.counters().roundTrips;
+    if (attempts > 1)
+        std::fprintf(stderr, "bench: %d attempts until the action succeeded (%s)\n", attempts,
+                     qPrintable(failures.join(QLatin1String(" | "))));
+    cluster.restartNode(node);
+    return s;
+}
+
+BenchCustomRegistration failoverRead(QStringLiteral("cluster-failover"), [](BenchEnv &env) { return failover(env, false); },
+                                     true);
+BenchCustomRegistration failoverWrite(QStringLiteral("cluster-failover-save"),
+                                      [](BenchEnv &env) { return failover(env, true); }, true);
+
+} // namespace

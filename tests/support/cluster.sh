@@ -1,0 +1,56 @@
+#!/bin/bash
+# The three-node cluster of a test run, on ports no other run on this machine uses.
+#
+#   cluster.sh start FOLDER      pick a free port range, start the cluster under FOLDER/nodes
+#   cluster.sh stop FOLDER       stop it (only the nodes started under FOLDER)
+#   cluster.sh ports FOLDER      the client ports, one line per node
+#   cluster.sh start-node FOLDER N / stop-node FOLDER N [KILL]
+#
+# The chosen port base is kept in FOLDER/port-base; every later call reads it from there. Two
+# runs starting at once (two build folders, two worktrees) take turns at choosing, so they
+# never pick the same range.
+set -euo pipefail
+
+cmd=${1:-}
+dir=${2:-}
+[ -n "$cmd" ] && [ -n "$dir" ] || { sed -n '2,11p' "$0" >&2; exit 2; }
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+cluster=$here/../../scripts/galera-cluster.sh
+
+in_use() {   # in_use PORT: something on this machine answers there
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+range_free() {   # the client, group, IST and SST ports of nodes 1..3 for base $1
+  local base=$1 n offset
+  for n in 1 2 3; do
+    for offset in 0 12600 12610 12620; do
+      in_use $((base + offset + n)) && return 1
+    done
+  done
+  return 0
+}
+
+case "$cmd" in
+start)
+  mkdir -p "$dir"
+  exec 9>"${TMPDIR:-/tmp}/velmor-cluster-ports.lock"
+  flock 9
+  # Start from a place that depends on the folder, so runs rarely even meet.
+  seed=$(printf %s "$(cd "$dir" && pwd)" | cksum | cut -d' ' -f1)
+  base=
+  for i in $(seq 0 199); do
+    candidate=$((20000 + ((seed + i * 37) % 240) * 100))
+    if range_free "$candidate"; then base=$candidate; break; fi
+  done
+  [ -n "$base" ] || { echo "no free port range for the cluster" >&2; exit 1; }
+  echo "$base" >"$dir/port-base"
+  # The lock is held until the nodes listen, so a second run sees these ports taken.
+  VELMOR_CLUSTER_PORT=$base "$cluster" start "$dir/nodes"
+  ;;
+*)
+  [ -f "$dir/port-base" ] || { [ "$cmd" = stop ] && exit 0; echo "no cluster under $dir" >&2; exit 1; }
+  VELMOR_CLUSTER_PORT=$(cat "$dir/port-base") exec "$cluster" "$cmd" "$dir/nodes" "$@"
+  ;;
+esac
