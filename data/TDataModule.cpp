@@ -119,15 +119,19 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
                               names(orderFields()), false, true});
     UniQuery1->setBeforePost(stampProperty);
     // A new order's invoice number is made sure of against the other writers' as it is stored.
+    // Not on a cluster node: there the property's turn row makes the writers of two nodes cancel
+    // each other's transactions all the time, and a transaction cancelled part-way through a
+    // batch lets the batch's later statements run on their own (orders were lost and doubled in
+    // the two-writer test). Cluster clients keep the plain max + 1.
     UniQuery1->setInsertFollowUp(Dataset::InsertFollowUp{
         [this](const Dataset &d) {
-            return d.value(QStringLiteral("invoice")).isNull()
+            return d.value(QStringLiteral("invoice")).isNull() || m_db->onClusterNode()
                        ? QString()
                        : InvoiceNumbers::turnStatement(*m_db, d.value(QStringLiteral("hotel_id")));
         },
         [this](const Dataset &d, const QString &keySql) {
             const QVariant invoice = d.value(QStringLiteral("invoice"));
-            return invoice.isNull() ? QStringList()
+            return invoice.isNull() || m_db->onClusterNode() ? QStringList()
                                     : InvoiceNumbers::claimStatements(*m_db, d.value(QStringLiteral("hotel_id")), invoice,
                                                                       keySql);
         },

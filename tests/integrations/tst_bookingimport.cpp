@@ -13,6 +13,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kDone = QStringLiteral("Channel synchronization done");
+// The editor's SAVE warns when a stored stay now overlaps another order of the room; bookings
+// of the same room and nights imported one after the other meet it.
+const QString kBooked = QStringLiteral("This room already booked - please check availability !");
 
 QString cell(const QVariant &v)
 {
@@ -100,7 +103,8 @@ private Q_SLOTS:
                             bookingXml(u"R-3"_s, {{u"Channel"_s, u"air"_s}}), bookingXml(u"R-4"_s, {{u"Channel"_s, u"exp"_s}}),
                             bookingXml(u"R-5"_s, {{u"Channel"_s, u"boo"_s}})})
             << u"referral_order_id, referral"_s
-            << QStringList{u"R-1 | www"_s, u"R-2 | Boo"_s, u"R-3 | Airbnb"_s, u"R-4 | exp"_s, u"R-5 | Booking"_s} << QStringList{kDone}
+            << QStringList{u"R-1 | www"_s, u"R-2 | Boo"_s, u"R-3 | Airbnb"_s, u"R-4 | exp"_s, u"R-5 | Booking"_s}
+            << QStringList{kBooked, kBooked, kBooked, kBooked, kDone}
             << QStringList{u"R-1"_s, u"R-2"_s, u"R-3"_s, u"R-4"_s, u"R-5"_s} << u""_s;
         QTest::newRow("decimal point whatever the locale")
             << QStringList() << bookingList({bookingXml(u"T-1"_s, {{u"TotalPrice"_s, u"150.50"_s}, {u"Price"_s, u"75.25"_s}})})
@@ -112,15 +116,15 @@ private Q_SLOTS:
                                                                   {u"CustomerNote"_s, QString()}, {u"CustomerLName"_s, QString()}})})
             << u"referral_order_id, name, phone, email, comment"_s
             << QStringList{u"P-1 | Anna Example | +370 600 00001 | anna@example.test | Late arrival"_s, u"P-2 | Anna  | NULL | NULL | NULL"_s}
-            << QStringList{kDone} << QStringList{u"P-1"_s, u"P-2"_s} << u""_s;
+            << QStringList{kBooked, kDone} << QStringList{u"P-1"_s, u"P-2"_s} << u""_s;
         QTest::newRow("first orders of the property")
             << QStringList{order.arg(900).arg(43).arg(u"other"_s, u"Other"_s, u"New"_s)}
             << bookingList({bookingXml(u"I-1"_s), bookingXml(u"I-2"_s)}) << u"referral_order_id, invoice"_s
-            << QStringList{u"I-1 | 1"_s, u"I-2 | 2"_s} << QStringList{kDone} << QStringList{u"I-1"_s, u"I-2"_s} << u""_s;
+            << QStringList{u"I-1 | 1"_s, u"I-2 | 2"_s} << QStringList{kBooked, kDone} << QStringList{u"I-1"_s, u"I-2"_s} << u""_s;
         QTest::newRow("after the largest invoice")
             << QStringList{order.arg(41).arg(42).arg(u"x1"_s, u"G"_s, u"New"_s), order.arg(57).arg(42).arg(u"x2"_s, u"G"_s, u"New"_s)}
             << bookingList({bookingXml(u"I-1"_s)}) << u"referral_order_id, invoice"_s << QStringList{u"I-1 | 58"_s}
-            << QStringList{kDone} << QStringList{u"I-1"_s} << u""_s;
+            << QStringList{kBooked, kDone} << QStringList{u"I-1"_s} << u""_s;
         QTest::newRow("two rooms: the first")
             << QStringList()
             << bookingList({withRooms(bookingXml(u"M-1"_s), u"<Room><ChannelRoomType>333</ChannelRoomType><RoomDesc>Single</RoomDesc>"_s
@@ -255,7 +259,7 @@ private Q_SLOTS:
         f.save();
         QVERIFY(!f.channel().importWaiting());
         QCOMPARE(f.orderCount(), 2);
-        QCOMPARE(f.app.dialogs.messages, QStringList{kDone});
+        QCOMPARE(f.app.dialogs.messages, (QStringList{kBooked, kDone}));
         QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:30:00"));
         QCOMPARE(sync->text(), QStringLiteral("SYNC"));
         QVERIFY(sync->toolTip().isEmpty());
