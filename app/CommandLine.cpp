@@ -20,16 +20,20 @@ void describe(QCommandLineParser &parser)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMOR_VERSION));
     parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "Velmor: bookings, rooms and guests of small hotels, guest houses, "
-                                                   "hostels and apartments, on one shared MariaDB database."));
+        QCoreApplication::translate("CommandLine",
+                                    "Velmor: bookings, rooms and guests of small hotels, guest houses, "
+                                    "hostels and apartments, on one shared MariaDB database."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({kConfig,
-                      QCoreApplication::translate("CommandLine", "Read the configuration from <file> (default: "
-                                                                 "$VELMOR_CONFIG, else ~/.config/velmor/velmor.conf)."),
+                      QCoreApplication::translate("CommandLine",
+                                                  "Read the configuration from <file> (default: "
+                                                  "$VELMOR_CONFIG, else ~/.config/velmor/velmor.conf)."),
                       QStringLiteral("file")});
-    parser.addOption({kNoKeyring, QCoreApplication::translate("CommandLine", "Do not remember the password in the "
-                                                                             "desktop's credential store.")});
+    parser.addOption({kNoKeyring,
+                      QCoreApplication::translate("CommandLine",
+                                                  "Do not remember the password in the "
+                                                  "desktop's credential store.")});
     QCommandLineOption exitWhenShown(kExitWhenShown, QStringLiteral("End once the login page is shown."));
     exitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(exitWhenShown);
@@ -46,7 +50,7 @@ bool asksForHelpOrVersion(int argc, char **argv)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 std::optional<int> CommandLine::answerWithoutWindow(int &argc, char **argv)
 {
@@ -68,7 +72,8 @@ CommandLine::Parsed CommandLine::parse(const QStringList &arguments)
     Parsed result;
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString error = parser.errorText().isEmpty()
-            ? QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.").arg(parser.positionalArguments().join(QLatin1Char(' ')))
+            ? QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.")
+                  .arg(parser.positionalArguments().join(QLatin1Char(' ')))
             : parser.errorText();
         std::fprintf(stderr, "velmor: %s\nTry 'velmor --help'.\n", qPrintable(error));
         result.exitCode = 2;

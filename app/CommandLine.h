@@ -22,4 +22,4 @@ struct Parsed
 };
 Parsed parse(const QStringList &arguments);
 
-} // namespace CommandLine
+}   // namespace CommandLine

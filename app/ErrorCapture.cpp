@@ -11,9 +11,9 @@ namespace {
 
 const QString kHidden = QStringLiteral("*****");
 
-} // namespace
+}   // namespace
 
-ErrorCapture::ErrorCapture(Dialogs &dialogs) : m_dialogs(dialogs) {}
+ErrorCapture::ErrorCapture(Dialogs &dialogs) : m_dialogs(dialogs) { }
 
 ErrorCapture::~ErrorCapture()
 {

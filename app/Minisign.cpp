@@ -34,7 +34,8 @@ bool verifyDetached(const QByteArray &signature, const QByteArray &message, cons
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
                                        reinterpret_cast<const unsigned char *>(message.constData()),
                                        static_cast<unsigned long long>(message.size()),
-                                       reinterpret_cast<const unsigned char *>(key.constData())) == 0;
+                                       reinterpret_cast<const unsigned char *>(key.constData()))
+        == 0;
 }
 
 VelmorError notMinisign()
@@ -42,7 +43,7 @@ VelmorError notMinisign()
     return VelmorError(QStringLiteral("The update's signature file is not a minisign signature."));
 }
 
-} // namespace
+}   // namespace
 
 Minisign::PublicKey Minisign::parsePublicKey(const QString &text)
 {
@@ -71,7 +72,8 @@ QByteArray Minisign::verify(const PublicKey &key, const QByteArray &data, const 
 
     const QByteArray sigLine = decodeBase64(lines[1]);
     const QByteArray globalSignature = decodeBase64(lines[3]);
-    if (sigLine.size() != kAlgorithmSize + kKeyIdSize + crypto_sign_BYTES || globalSignature.size() != crypto_sign_BYTES)
+    if (sigLine.size() != kAlgorithmSize + kKeyIdSize + crypto_sign_BYTES
+        || globalSignature.size() != crypto_sign_BYTES)
         throw notMinisign();
     const QByteArray algorithm = sigLine.left(kAlgorithmSize);
     const QByteArray keyId = sigLine.mid(kAlgorithmSize, kKeyIdSize);

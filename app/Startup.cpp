@@ -44,7 +44,8 @@ ConnectionSettings connectionFor(const Config &config, std::unique_ptr<EmbeddedS
         s.password = config.database.password;
         return s;
     }
-    server = std::make_unique<EmbeddedServer>(embeddedFolder.isEmpty() ? EmbeddedServer::defaultFolder() : embeddedFolder);
+    server =
+        std::make_unique<EmbeddedServer>(embeddedFolder.isEmpty() ? EmbeddedServer::defaultFolder() : embeddedFolder);
     server->start();
     s.socket = server->socketPath();
     s.user = QStringLiteral("root");
@@ -64,7 +65,7 @@ ConnectionSettings connectionFor(const Config &config, std::unique_ptr<EmbeddedS
     return s;
 }
 
-} // namespace
+}   // namespace
 
 int runVelmor(const StartupOptions &options)
 {
@@ -94,8 +95,9 @@ int runVelmor(const StartupOptions &options)
 
     auto splash = std::make_unique<TSplashform>();
     splash->start();
-    switch (splash->CheckAndUpdate(dialogs, {config.updateUrl, config.updatePublicKey, QCoreApplication::applicationFilePath(),
-                                             options.arguments.mid(1)})) {
+    switch (splash->CheckAndUpdate(dialogs,
+                                   {config.updateUrl, config.updatePublicKey, QCoreApplication::applicationFilePath(),
+                                    options.arguments.mid(1)})) {
     case UpdateCheck::Result::End: return 1;
     case UpdateCheck::Result::Restarted: return 0;
     case UpdateCheck::Result::Continue: break;

@@ -58,7 +58,7 @@ QLabel *label(const QString &text, QWidget *parent, const QRect &geometry, const
     return l;
 }
 
-} // namespace
+}   // namespace
 
 TMainForm::TMainForm(Services services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
@@ -126,7 +126,13 @@ void TMainForm::buildTopBand()
     connect(logo, &PictureButton::clicked, this, &TMainForm::openWebSite);
     m_logo = logo;
 
-    struct Nav { const char *name; const char *caption; int left, width; const char *icon; };
+    struct Nav
+    {
+        const char *name;
+        const char *caption;
+        int left, width;
+        const char *icon;
+    };
     const Nav navigation[] = {{"cxButton50", "ORDERS", 216, 145, "nav-orders"},
                               {"cxButton52", "AVAILABILITY CALENDAR", 367, 315, "nav-calendar"},
                               {"cxButton53", "CHARTS", 688, 145, "nav-charts"},
@@ -152,7 +158,12 @@ void TMainForm::buildTopBand()
             m_channel->importNewOrders();
     });
 
-    struct Chrome { const char *name; const char *hint; QRect geometry; };
+    struct Chrome
+    {
+        const char *name;
+        const char *hint;
+        QRect geometry;
+    };
     const Chrome chrome[] = {{"SiteIcon", "Open the web site", QRect(1193, 8, 85, 20)},
                              {"MinimizeIcon", "Minimise", QRect(1292, 8, 30, 30)},
                              {"CloseIcon", "Close", QRect(1328, 8, 30, 30)}};
@@ -255,7 +266,8 @@ void TMainForm::attachDataModule(TDataModule &module)
     m_settings->setContactActions(new GoogleContacts(*m_context, QStringLiteral("google.ini"), this));
 
     // The booking import shows each new order in the editor and goes on after its SAVE action.
-    auto *channel = new ChannelManagerActions(*m_context, [orderCommands] { return orderCommands->nextInvoiceNumber(); }, this);
+    auto *channel = new ChannelManagerActions(
+        *m_context, [orderCommands] { return orderCommands->nextInvoiceNumber(); }, this);
     connect(&channel->import(), &BookingImport::editorRequested, orderEditor, &TOrderInfo::showEditor);
     connect(orderEditor, &TOrderInfo::saveActionEnded, &channel->import(), &BookingImport::saveActionEnded);
     connect(channel, &ChannelActions::importWaitingChanged, this, &TMainForm::showImportWaiting);
@@ -263,9 +275,10 @@ void TMainForm::attachDataModule(TDataModule &module)
     m_channel = channel;
 
     // LOGIN's steps in the window, in the order LOGIN takes them.
-    m_loginPanel->attach(*m_context, {[this] { showLoggedInLook(); }, [](Dataset &list) { list.append(); },
-                                      [this] { Q_EMIT m_events.loggedIn(); },
-                                      [this] { m_orderList->runCheckIn(DateWindow::CheckIn::Today); }});
+    m_loginPanel->attach(*m_context,
+                         {[this] { showLoggedInLook(); }, [](Dataset &list) { list.append(); },
+                          [this] { Q_EMIT m_events.loggedIn(); },
+                          [this] { m_orderList->runCheckIn(DateWindow::CheckIn::Today); }});
 }
 
 // SYNC shows that an import waits for its order to be saved in the order editor.
@@ -273,8 +286,8 @@ void TMainForm::showImportWaiting(bool waiting)
 {
     FlatButton *sync = m_navigation[4];
     sync->setText(waiting ? tr("SYNC\u2026") : tr("SYNC"));
-    const QString hint = waiting ? tr("An import of channel bookings waits until its order is saved in the order editor")
-                                 : QString();
+    const QString hint =
+        waiting ? tr("An import of channel bookings waits until its order is saved in the order editor") : QString();
     sync->setToolTip(hint);
     sync->setAccessibleDescription(hint);
 }
@@ -305,8 +318,8 @@ void TMainForm::setChromeLook(int look)
 {
     const char *const names[] = {"site", "minimise", "close"};
     for (int i = 0; i < m_chrome.size(); ++i)
-        m_chrome[i]->setPixmap(picture(QStringLiteral(":/pictures/%1%2.svg").arg(QLatin1String(names[i])).arg(look),
-                                       m_chrome[i]->size()));
+        m_chrome[i]->setPixmap(
+            picture(QStringLiteral(":/pictures/%1%2.svg").arg(QLatin1String(names[i])).arg(look), m_chrome[i]->size()));
     m_chrome[0]->setProperty("look", look);
 }
 

@@ -45,7 +45,7 @@ protected:
 class AsideDialogs final : public Dialogs
 {
 public:
-    AsideDialogs(Dialogs &inner, QWidget &splash) : m_inner(inner), m_splash(splash) {}
+    AsideDialogs(Dialogs &inner, QWidget &splash) : m_inner(inner), m_splash(splash) { }
     void message(const QString &text, Icon icon) override
     {
         const Aside aside(m_splash);
@@ -86,7 +86,7 @@ private:
     QWidget &m_splash;
 };
 
-} // namespace
+}   // namespace
 
 TSplashform::TSplashform(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),

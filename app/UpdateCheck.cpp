@@ -24,12 +24,11 @@ void logLine(const QString &text)
     std::fprintf(stderr, "velmor: %s\n", qPrintable(text));
 }
 
-} // namespace
+}   // namespace
 
 UpdateCheck::UpdateCheck(HttpClient &http, Dialogs &dialogs, Settings settings, QObject *parent)
     : QObject(parent), m_http(http), m_dialogs(dialogs), m_settings(std::move(settings))
-{
-}
+{ }
 
 UpdateCheck::Result UpdateCheck::run()
 {
@@ -47,7 +46,8 @@ UpdateCheck::Result UpdateCheck::run()
         remoteSize = m_http.head(QUrl(url)).contentLength;
     } catch (const VelmorError &e) {
         logLine(e.message());
-        m_dialogs.message(tr("No Internet provided! Application is unable to connect to server!"), Dialogs::Icon::Critical);
+        m_dialogs.message(tr("No Internet provided! Application is unable to connect to server!"),
+                          Dialogs::Icon::Critical);
         return Result::End;
     }
 
@@ -80,7 +80,8 @@ UpdateCheck::Result UpdateCheck::offerUpdate(const QString &url, qint64 remoteSi
     try {
         key = Minisign::parsePublicKey(m_settings.publicKey);
     } catch (const VelmorError &e) {
-        m_dialogs.message(e.message() + QLatin1Char('\n') + tr("The new version cannot be verified and is not installed."),
+        m_dialogs.message(e.message() + QLatin1Char('\n')
+                              + tr("The new version cannot be verified and is not installed."),
                           Dialogs::Icon::Warning);
         return Result::Continue;
     }

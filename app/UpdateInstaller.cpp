@@ -23,7 +23,7 @@ QString systemError()
 class TemporaryFile
 {
 public:
-    explicit TemporaryFile(QString path) : m_path(std::move(path)) {}
+    explicit TemporaryFile(QString path) : m_path(std::move(path)) { }
     ~TemporaryFile()
     {
         if (!m_kept)
@@ -38,9 +38,9 @@ private:
     bool m_kept = false;
 };
 
-} // namespace
+}   // namespace
 
-UpdateInstaller::UpdateInstaller(QString executablePath) : m_executable(std::move(executablePath)) {}
+UpdateInstaller::UpdateInstaller(QString executablePath) : m_executable(std::move(executablePath)) { }
 
 QString UpdateInstaller::programName() const
 {
@@ -73,8 +73,8 @@ void UpdateInstaller::removeLeftover() const
 bool UpdateInstaller::packageManaged() const
 {
     const QString folder = QFileInfo(m_executable).absolutePath();
-    static const QStringList systemFolders = {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin"),
-                                              QStringLiteral("/bin"), QStringLiteral("/sbin"),
+    static const QStringList systemFolders = {QStringLiteral("/usr/bin"),   QStringLiteral("/usr/sbin"),
+                                              QStringLiteral("/bin"),       QStringLiteral("/sbin"),
                                               QStringLiteral("/usr/games"), QStringLiteral("/usr/libexec")};
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (systemFolders.contains(folder) || systemFolders.contains(canonical))
@@ -82,7 +82,8 @@ bool UpdateInstaller::packageManaged() const
     return ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
 }
 
-void UpdateInstaller::install(const QByteArray &program, const QByteArray &signature, const Minisign::PublicKey &key) const
+void UpdateInstaller::install(const QByteArray &program, const QByteArray &signature,
+                              const Minisign::PublicKey &key) const
 {
     const QString tmp = temporaryPath();
     QFile::remove(tmp);
@@ -102,7 +103,8 @@ void UpdateInstaller::install(const QByteArray &program, const QByteArray &signa
     Minisign::verify(key, written, signature);
 
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                             | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther))
+                             | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                             | QFileDevice::ExeOther))
         throw VelmorError(QStringLiteral("Cannot make %1 executable: %2").arg(tmp, file.errorString()));
     // rename() replaces the executable in one step: a reader sees the old or the new file, never
     // a part of one. The running program keeps its old, now unlinked, file.

@@ -25,7 +25,7 @@ int screenWidth()
     return screen ? screen->geometry().width() : 1366;
 }
 
-} // namespace
+}   // namespace
 
 AvailabilityCalendar::AvailabilityCalendar(AppContext &ctx, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_model(new CalendarModel(this)), StringGrid1(new QTableView(this))

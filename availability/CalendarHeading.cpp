@@ -7,8 +7,7 @@
 
 CalendarHeading::CalendarHeading(std::function<QDate()> today, QWidget *parent)
     : QHeaderView(Qt::Horizontal, parent), m_today(std::move(today))
-{
-}
+{ }
 
 void CalendarHeading::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {

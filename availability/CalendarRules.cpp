@@ -1,7 +1,7 @@
 #include "availability/CalendarRules.h"
 
-#include "ui/Colors.h"
 #include "platform/Rounding.h"
+#include "ui/Colors.h"
 
 #include <cmath>
 
@@ -34,4 +34,4 @@ QColor dayCellFill(const QString &text)
     return text.startsWith(QLatin1Char('0')) ? Colors::peach : Colors::orange;
 }
 
-} // namespace Calendar
+}   // namespace Calendar

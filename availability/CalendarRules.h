@@ -25,5 +25,4 @@ QString cellText(double total, double prepay, const QString &name);
 QColor dayCellFill(const QString &text);
 inline const QColor freeNight{0, 255, 0};   // 65280 lime green
 
-
-} // namespace Calendar
+}   // namespace Calendar

@@ -20,8 +20,7 @@ BenchCluster::BenchCluster(QString script, QString folder)
     } catch (...) {
         try {
             run({QStringLiteral("stop")}, 120);
-        } catch (const VelmorError &) {
-        }
+        } catch (const VelmorError &) { }
         throw;
     }
 }
@@ -30,8 +29,7 @@ BenchCluster::~BenchCluster()
 {
     try {
         run({QStringLiteral("stop")}, 120);
-    } catch (const VelmorError &) {
-    }
+    } catch (const VelmorError &) { }
 }
 
 QString BenchCluster::hostList() const

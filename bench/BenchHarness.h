@@ -14,13 +14,13 @@ class LatencyProxy;
 // through the latency proxy.
 struct BenchEnv
 {
-    ConnectionSettings direct;   // straight to the server's socket (setting up, checking)
-    ConnectionSettings proxied;  // through the latency proxy (what actions measure)
+    ConnectionSettings direct;    // straight to the server's socket (setting up, checking)
+    ConnectionSettings proxied;   // through the latency proxy (what actions measure)
     LatencyProxy *proxy = nullptr;
     int latencyMs = 20;
     QDate today;
     QString workFolder;
-    BenchCluster *cluster = nullptr;   // set for the run on the cluster
+    BenchCluster *cluster = nullptr;     // set for the run on the cluster
     static constexpr int kHotelId = 1;   // 200 rooms, 20,000 orders over two years
     static constexpr const char *kEmail = "bench@velmor.test";
     static constexpr const char *kPassword = "bench";

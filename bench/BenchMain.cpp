@@ -1,12 +1,12 @@
 #include "bench/BenchCluster.h"
 #include "bench/BenchHarness.h"
-#include "tests/support/LatencyProxy.h"
 #include "bench/SyntheticData.h"
+#include "tests/support/LatencyProxy.h"
 
 #include "app/LoginSession.h"
 #include "data/AppContext.h"
-#include "data/Dataset.h"
 #include "data/Database.h"
+#include "data/Dataset.h"
 #include "data/EmbeddedServer.h"
 #include "data/Schema.h"
 #include "platform/VelmorError.h"
@@ -93,7 +93,9 @@ void runAction(const Registered &r, BenchEnv &env, int runs, const QString &labe
     }
     QString memory;
     if (median(extraMb) >= 0)
-        memory = QStringLiteral(" extra_mb=%1 peak_extra_mb=%2").arg(median(extraMb), 0, 'f', 1).arg(median(peakExtraMb), 0, 'f', 1);
+        memory = QStringLiteral(" extra_mb=%1 peak_extra_mb=%2")
+                     .arg(median(extraMb), 0, 'f', 1)
+                     .arg(median(peakExtraMb), 0, 'f', 1);
     std::printf("bench %s statements=%lld round_trips=%lld median_ms=%.1f%s\n", qPrintable(label),
                 static_cast<long long>(median(statements)), static_cast<long long>(median(trips)), median(ms),
                 qPrintable(memory));
@@ -116,7 +118,7 @@ void loadDatabase(BenchEnv &env)
     SyntheticData::load(db, env.today);
 }
 
-} // namespace
+}   // namespace
 
 qint64 statusKb(const char *name)
 {
@@ -154,8 +156,7 @@ BenchCustomRegistration::BenchCustomRegistration(QString name, std::function<Ben
 
 BenchContext::BenchContext(BenchEnv &e, const std::function<void(Config &)> &configure)
     : ScriptedApp(e.proxied, QDateTime(e.today, QTime(10, 0)), configure), env(e)
-{
-}
+{ }
 
 void BenchContext::enterProperty(int hotelId)
 {
@@ -166,13 +167,17 @@ void BenchContext::enterProperty(int hotelId)
     login.loggedIn = true;
     // LOGIN's part after the manager was found, with the window's own steps but TODAY.
     LoginSession(ctx(), *key, credentials)
-        .enterProperty(hotelId, {[this] { window->showLoggedInLook(); }, [](Dataset &list) { list.append(); },
-                                 [this] { Q_EMIT window->events().loggedIn(); }, {}});
+        .enterProperty(hotelId,
+                       {[this] { window->showLoggedInLook(); },
+                        [](Dataset &list) { list.append(); },
+                        [this] { Q_EMIT window->events().loggedIn(); },
+                        {}});
 }
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmor"));
 
@@ -183,18 +188,21 @@ int main(int argc, char *argv[])
                       QStringLiteral("ms"), QStringLiteral("20")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs per action (at least 5)."), QStringLiteral("n"),
                       QStringLiteral("5")});
-    parser.addOption({QStringLiteral("only"), QStringLiteral("Comma-separated actions to run."), QStringLiteral("names")});
+    parser.addOption(
+        {QStringLiteral("only"), QStringLiteral("Comma-separated actions to run."), QStringLiteral("names")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("List the actions and stop.")});
-    parser.addOption({QStringLiteral("serve"),
-                      QStringLiteral("Load the data set, print the server's socket and wait for Enter (to look at plans).")});
+    parser.addOption(
+        {QStringLiteral("serve"),
+         QStringLiteral("Load the data set, print the server's socket and wait for Enter (to look at plans).")});
     parser.addOption({QStringLiteral("cluster"),
                       QStringLiteral("Also measure on a three-node cluster that this script starts (the interface of "
                                      "scripts/galera-cluster.sh; default $VELMOR_BENCH_CLUSTER): the failover actions, "
                                      "and every other chosen action once more as NAME@cluster."),
                       QStringLiteral("script")});
     parser.process(app);
-    const QString clusterScript = parser.isSet(QStringLiteral("cluster")) ? parser.value(QStringLiteral("cluster"))
-                                                                         : qEnvironmentVariable("VELMOR_BENCH_CLUSTER");
+    const QString clusterScript = parser.isSet(QStringLiteral("cluster"))
+        ? parser.value(QStringLiteral("cluster"))
+        : qEnvironmentVariable("VELMOR_BENCH_CLUSTER");
 
     if (parser.isSet(QStringLiteral("list"))) {
         for (const Registered &r : registry())

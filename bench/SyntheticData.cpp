@@ -9,10 +9,11 @@ namespace {
 
 void property(Database &db, int hotelId, int rooms, int orders, const QDate &today, SteadySequence &seq)
 {
-    db.execute(db.format(QStringLiteral("INSERT INTO hotel (hotel_id, country, city, address, type, title, ch_property_id) "
-                                        "VALUES (?, 'Country', 'City', 'Street 1', ?, ?, '')"),
-                         {hotelId, hotelId == 1 ? QStringLiteral("Hotel") : QStringLiteral("Guest house"),
-                          QStringLiteral("Property %1").arg(hotelId)}));
+    db.execute(
+        db.format(QStringLiteral("INSERT INTO hotel (hotel_id, country, city, address, type, title, ch_property_id) "
+                                 "VALUES (?, 'Country', 'City', 'Street 1', ?, ?, '')"),
+                  {hotelId, hotelId == 1 ? QStringLiteral("Hotel") : QStringLiteral("Guest house"),
+                   QStringLiteral("Property %1").arg(hotelId)}));
     QStringList values;
     for (int r = 0; r < rooms; ++r)
         values << db.format(QStringLiteral("(?, ?, 1, ?, ?)"),
@@ -20,16 +21,19 @@ void property(Database &db, int hotelId, int rooms, int orders, const QDate &tod
                              QString::number(1000 + r)});
     db.execute(QStringLiteral("INSERT INTO room (hotel_id, title, quantity, price_day, channel_id) VALUES ")
                + values.join(QLatin1String(", ")));
-    const qlonglong firstRoom = db.query(db.format(QStringLiteral("select min(room_id) from room where hotel_id = ?"),
-                                                   {hotelId}))
-                                    .rows.first().first().toLongLong();
-    db.execute(db.format(QStringLiteral("INSERT INTO additional_service (hotel_id, title, price) VALUES (?, 'Breakfast', 8), "
-                                        "(?, 'Parking', 12)"),
-                         {hotelId, hotelId}));
+    const qlonglong firstRoom =
+        db.query(db.format(QStringLiteral("select min(room_id) from room where hotel_id = ?"), {hotelId}))
+            .rows.first()
+            .first()
+            .toLongLong();
+    db.execute(
+        db.format(QStringLiteral("INSERT INTO additional_service (hotel_id, title, price) VALUES (?, 'Breakfast', 8), "
+                                 "(?, 'Parking', 12)"),
+                  {hotelId, hotelId}));
     db.execute(db.format(QStringLiteral("INSERT INTO hotel_smtp (hotel_id, host) VALUES (?, '')"), {hotelId}));
 
-    static const char *const statuses[] = {"New", "Approved", "Complete", "Completed", "Completed", "Completed",
-                                           "Canceled", "No_show", "Declined", "New"};
+    static const char *const statuses[] = {"New",       "Approved", "Complete", "Completed", "Completed",
+                                           "Completed", "Canceled", "No_show",  "Declined",  "New"};
     static const char *const referrals[] = {"Direct", "Booking", "Airbnb", "Expedia", "Phone"};
     static const char *const staff[] = {"Anna", "Marco", "Lina", "Tom"};
     const QDate first = today.addDays(-365);
@@ -44,21 +48,23 @@ void property(Database &db, int hotelId, int rooms, int orders, const QDate &tod
         values << db.format(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                             {i + 1, hotelId, firstRoom + seq.next(rooms), QLatin1String(referrals[seq.next(5)]),
                              QStringLiteral("R%1-%2").arg(hotelId).arg(i), in, in.addDays(nights),
-                             QStringLiteral("Guest %1").arg(seq.next(5000)), QStringLiteral("Street %1, Town %2").arg(seq.next(90)).arg(seq.next(40)),
+                             QStringLiteral("Guest %1").arg(seq.next(5000)),
+                             QStringLiteral("Street %1, Town %2").arg(seq.next(90)).arg(seq.next(40)),
                              QStringLiteral("guest%1@mail.test").arg(seq.next(5000)),
-                             QStringLiteral("+1 555 %1").arg(seq.next(100000), 5, 10, QLatin1Char('0')), price, nights, total, paid,
-                             status, QLatin1String(staff[seq.next(4)]), seq.next(11)});
+                             QStringLiteral("+1 555 %1").arg(seq.next(100000), 5, 10, QLatin1Char('0')), price, nights,
+                             total, paid, status, QLatin1String(staff[seq.next(4)]), seq.next(11)});
         if (values.size() == 2000 || i == orders - 1) {
-            db.execute(QStringLiteral("INSERT INTO orders (invoice, hotel_id, room_id, referral, referral_order_id, checkin, "
-                                      "checkout, name, address, email, phone, price, nights, total, prepay, status, staff, "
-                                      "rating) VALUES ")
-                       + values.join(QLatin1String(", ")));
+            db.execute(
+                QStringLiteral("INSERT INTO orders (invoice, hotel_id, room_id, referral, referral_order_id, checkin, "
+                               "checkout, name, address, email, phone, price, nights, total, prepay, status, staff, "
+                               "rating) VALUES ")
+                + values.join(QLatin1String(", ")));
             values.clear();
         }
     }
 }
 
-} // namespace
+}   // namespace
 
 void SyntheticData::load(Database &db, const QDate &today)
 {

@@ -81,10 +81,10 @@ struct ChartActions
     {
         for (const ChartDefinition &chart : chartDefinitions()) {
             const QString name = QStringLiteral("chart-")
-                                 + QString::fromLatin1(chart.caption)
-                                       .toLower()
-                                       .remove(QLatin1Char('.'))
-                                       .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("-"));
+                + QString::fromLatin1(chart.caption)
+                      .toLower()
+                      .remove(QLatin1Char('.'))
+                      .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("-"));
             BenchRegistration({
                 name,
                 [](BenchContext &c) {
@@ -105,4 +105,4 @@ struct ChartActions
     }
 } chartActions;
 
-} // namespace
+}   // namespace

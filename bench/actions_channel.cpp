@@ -45,9 +45,12 @@ FakeChannel &channel()
         });
         fake->server.route(QStringLiteral("/pms/v201408/xml/"), QHttpServerRequest::Method::Post, [] {
             ++channel().cardRequests;
-            return QHttpServerResponse("text/xml", QByteArrayLiteral(
-                "<BookingPaymentDownloadResponse><Payments CardNumber=\"4111111111111111\" CardHolderName=\"Bench Guest\" "
-                "CardExpiryMonth=\"7\" CardExpiryYear=\"2030\" CardCVV=\"123\"/></BookingPaymentDownloadResponse>"));
+            return QHttpServerResponse(
+                "text/xml",
+                QByteArrayLiteral("<BookingPaymentDownloadResponse><Payments CardNumber=\"4111111111111111\" "
+                                  "CardHolderName=\"Bench Guest\" "
+                                  "CardExpiryMonth=\"7\" CardExpiryYear=\"2030\" "
+                                  "CardCVV=\"123\"/></BookingPaymentDownloadResponse>"));
         });
         fake->port = fake->server.listen(QHostAddress::LocalHost, 0);
     }
@@ -59,20 +62,21 @@ QByteArray bookings(int run, const QDate &today)
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingListResponse><Bookings>";
     for (int i = 0; i < kBookings; ++i) {
         const QDate in = today.addDays(1 + i % 20);
-        xml += QStringLiteral("<Booking><Customers><Customer><CustomerFName>Guest</CustomerFName><CustomerLName>%1"
-                              "</CustomerLName><CustomerCountry>Lithuania</CustomerCountry><CustomerPhone>+370 600 %2"
-                              "</CustomerPhone><CustomerEmail>guest%2@example.test</CustomerEmail></Customer></Customers>"
-                              "<StartDate>%3</StartDate><EndDate>%4</EndDate><TotalPrice>%5.50</TotalPrice>"
-                              "<Channel>boo</Channel><OrderId>BENCH-%6-%2</OrderId><IsCancellation>false</IsCancellation>"
-                              "<Rooms><Room><ChannelRoomType>%7</ChannelRoomType><RoomDesc>Room</RoomDesc><Price>60"
-                              "</Price></Room></Rooms></Booking>")
-                   .arg(i)
-                   .arg(10000 + i)
-                   .arg(in.toString(Qt::ISODate), in.addDays(1 + i % 3).toString(Qt::ISODate))
-                   .arg(120 + i)
-                   .arg(run)
-                   .arg(1000 + i * 3)
-                   .toUtf8();
+        xml +=
+            QStringLiteral("<Booking><Customers><Customer><CustomerFName>Guest</CustomerFName><CustomerLName>%1"
+                           "</CustomerLName><CustomerCountry>Lithuania</CustomerCountry><CustomerPhone>+370 600 %2"
+                           "</CustomerPhone><CustomerEmail>guest%2@example.test</CustomerEmail></Customer></Customers>"
+                           "<StartDate>%3</StartDate><EndDate>%4</EndDate><TotalPrice>%5.50</TotalPrice>"
+                           "<Channel>boo</Channel><OrderId>BENCH-%6-%2</OrderId><IsCancellation>false</IsCancellation>"
+                           "<Rooms><Room><ChannelRoomType>%7</ChannelRoomType><RoomDesc>Room</RoomDesc><Price>60"
+                           "</Price></Room></Rooms></Booking>")
+                .arg(i)
+                .arg(10000 + i)
+                .arg(in.toString(Qt::ISODate), in.addDays(1 + i % 3).toString(Qt::ISODate))
+                .arg(120 + i)
+                .arg(run)
+                .arg(1000 + i * 3)
+                .toUtf8();
     }
     return xml + "</Bookings></BookingListResponse>";
 }
@@ -137,9 +141,10 @@ BenchRegistration import50({
         printed = true;
         const qint64 statements = c.data->db().counters().statements;
         const qint64 trips = proxy.roundTrips();
-        std::printf("bench import-50 per_booking statements=%.2f round_trips=%.2f card_requests=%.2f list_requests=%d\n",
-                    double(statements) / kBookings, double(trips) / kBookings,
-                    double(channel().cardRequests) / kBookings, channel().listRequests);
+        std::printf(
+            "bench import-50 per_booking statements=%.2f round_trips=%.2f card_requests=%.2f list_requests=%d\n",
+            double(statements) / kBookings, double(trips) / kBookings, double(channel().cardRequests) / kBookings,
+            channel().listRequests);
     },
     [](Config &config) { config.channel.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(channel().port); },
     false,
@@ -156,4 +161,4 @@ BenchRegistration import50({
     },
 });
 
-} // namespace
+}   // namespace

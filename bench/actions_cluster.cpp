@@ -94,8 +94,8 @@ BenchSample failover(BenchEnv &env, bool write)
             click(&editor(c), "SaveTile");
         else
             click(c.window.get(), "cxButton13");   // TODAY
-        const bool done = c.dialogs.messages.isEmpty()
-                          && (write ? !c.data->UniQuery1->isEditing() : c.data->UniQuery1->isOpen());
+        const bool done =
+            c.dialogs.messages.isEmpty() && (write ? !c.data->UniQuery1->isEditing() : c.data->UniQuery1->isOpen());
         if (done)
             break;
         if (deadline.hasExpired())
@@ -113,9 +113,9 @@ BenchSample failover(BenchEnv &env, bool write)
     return s;
 }
 
-BenchCustomRegistration failoverRead(QStringLiteral("cluster-failover"), [](BenchEnv &env) { return failover(env, false); },
-                                     true);
-BenchCustomRegistration failoverWrite(QStringLiteral("cluster-failover-save"),
-                                      [](BenchEnv &env) { return failover(env, true); }, true);
+BenchCustomRegistration failoverRead(
+    QStringLiteral("cluster-failover"), [](BenchEnv &env) { return failover(env, false); }, true);
+BenchCustomRegistration failoverWrite(
+    QStringLiteral("cluster-failover-save"), [](BenchEnv &env) { return failover(env, true); }, true);
 
-} // namespace
+}   // namespace

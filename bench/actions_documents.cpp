@@ -60,4 +60,4 @@ BenchRegistration printPrepare({
     withPhotoServer,
 });
 
-} // namespace
+}   // namespace

@@ -70,7 +70,8 @@ BenchCustomRegistration startup(QStringLiteral("startup"), [](BenchEnv &env) {
     env.proxy->resetRoundTrips();
     QElapsedTimer timer;
     timer.start();
-    p.start(program, {QStringLiteral("--config"), conf, QStringLiteral("--exit-when-shown"), QStringLiteral("--no-keyring")});
+    p.start(program,
+            {QStringLiteral("--config"), conf, QStringLiteral("--exit-when-shown"), QStringLiteral("--no-keyring")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         qFatal("startup: the program failed: %s", p.readAllStandardError().constData());
     BenchSample s;
@@ -82,4 +83,4 @@ BenchCustomRegistration startup(QStringLiteral("startup"), [](BenchEnv &env) {
     return s;
 });
 
-} // namespace
+}   // namespace

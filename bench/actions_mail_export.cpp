@@ -6,8 +6,8 @@
 #include "data/TDataModule.h"
 #include "documents/DocumentButtons.h"
 #include "platform/Config.h"
-#include "ui/FlatButton.h"
 #include "tests/documents/MailServer.h"
+#include "ui/FlatButton.h"
 
 #include <QFile>
 
@@ -112,4 +112,4 @@ BenchRegistration export20000({
     },
 });
 
-} // namespace
+}   // namespace

@@ -78,4 +78,4 @@ BenchRegistration editorSave({
     },
 });
 
-} // namespace
+}   // namespace

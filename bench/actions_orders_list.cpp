@@ -95,4 +95,4 @@ BenchRegistration search({
     },
 });
 
-} // namespace
+}   // namespace

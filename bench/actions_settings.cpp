@@ -2,9 +2,9 @@
 #include "bench/BenchHarness.h"
 
 #include "data/AppContext.h"
-#include "ui/FlatButton.h"
 #include "settings/PhotosPage.h"
 #include "settings/SettingsPages.h"
+#include "ui/FlatButton.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -20,7 +20,7 @@ SettingsPages *settingsOf(BenchContext &c)
     return c.window->findChild<SettingsPages *>();
 }
 
-} // namespace
+}   // namespace
 
 QString photoServerBase()
 {
@@ -71,4 +71,4 @@ BenchRegistration photosLoad({
     [](Config &config) { config.photos.httpBase = photoServerBase(); },
 });
 
-} // namespace
+}   // namespace

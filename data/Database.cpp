@@ -9,9 +9,9 @@
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <optional>
@@ -52,7 +52,7 @@ MYSQL *nativeHandle(const QSqlDatabase &db)
     return *static_cast<MYSQL *const *>(handle.data());
 }
 
-} // namespace
+}   // namespace
 
 QString uniqueColumnName(const QStringList &earlier, const QString &name)
 {
@@ -82,8 +82,7 @@ QVariant ResultSet::value(int row, const QString &column) const
 }
 
 Database::Database(ConnectionSettings settings)
-    : m_settings(std::move(settings)),
-      m_name(QStringLiteral("velmor-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+    : m_settings(std::move(settings)), m_name(QStringLiteral("velmor-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
     if (!db.isValid())
@@ -176,32 +175,27 @@ QString Database::literal(const QVariant &value) const
     if (!value.isValid() || value.isNull())
         return QStringLiteral("NULL");
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::SChar:
     case QMetaType::Long:
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
+    case QMetaType::LongLong: return QString::number(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
     case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return QString::number(value.toULongLong());
+    case QMetaType::ULongLong: return QString::number(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Float: return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QDate:
         return QLatin1Char('\'') + value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
     case QMetaType::QDateTime:
         return QLatin1Char('\'') + value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-               + QLatin1Char('\'');
+            + QLatin1Char('\'');
     case QMetaType::QByteArray:
         return QStringLiteral("X'") + QString::fromLatin1(value.toByteArray().toHex()) + QLatin1Char('\'');
-    default:
-        return QLatin1Char('\'') + escape(value.toString()) + QLatin1Char('\'');
+    default: return QLatin1Char('\'') + escape(value.toString()) + QLatin1Char('\'');
     }
 }
 
@@ -287,8 +281,7 @@ void Database::succeeded()
         m_inListener = true;
         try {
             m_succeeded();
-        } catch (...) {
-        }
+        } catch (...) { }
         m_inListener = false;
     }
 }
@@ -357,7 +350,7 @@ ResultSet resultSet(const RowStore &store)
     return rs;
 }
 
-} // namespace
+}   // namespace
 
 RowStore Database::fetch(const QString &sql)
 {
@@ -373,7 +366,8 @@ bool Database::onClusterNode()
 {
     if (m_cluster < 0) {
         try {
-            const ResultSet rs = query(QStringLiteral("SELECT @@wsrep_on AS on_cluster, @@wsrep_sync_wait AS sync_wait"));
+            const ResultSet rs =
+                query(QStringLiteral("SELECT @@wsrep_on AS on_cluster, @@wsrep_sync_wait AS sync_wait"));
             m_cluster = rs.size() == 1 && rs.value(0, QStringLiteral("on_cluster")).toInt() == 1 ? 1 : 0;
             m_syncWait = rs.value(0, QStringLiteral("sync_wait")).toString();
         } catch (const VelmorError &) {

@@ -15,7 +15,7 @@
 
 struct ConnectionSettings
 {
-    QString host;            // empty: connect through `socket`; may list several (HostList)
+    QString host;   // empty: connect through `socket`; may list several (HostList)
     int port = 3306;
     QString socket;
     QString database;
@@ -135,8 +135,8 @@ private:
     Counters m_counters;
     std::function<void()> m_succeeded;
     bool m_inListener = false;
-    bool m_tokens = true;          // false once the server turns out to lack client_writes
-    bool m_cleanupDue = true;      // old tokens go with the first token write of a connection
-    int m_cluster = -1;            // -1 unknown, 0 no, 1 a cluster node
-    QString m_syncWait;            // the session's causality setting, restored after a causal read
+    bool m_tokens = true;       // false once the server turns out to lack client_writes
+    bool m_cleanupDue = true;   // old tokens go with the first token write of a connection
+    int m_cluster = -1;         // -1 unknown, 0 no, 1 a cluster node
+    QString m_syncWait;         // the session's causality setting, restored after a causal read
 };

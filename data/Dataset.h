@@ -71,7 +71,8 @@ public:
         std::function<QString(const Dataset &)> turn;
         std::function<QStringList(const Dataset &, const QString &keySql)> within;
         std::function<QString(const Dataset &, const QString &keySql)> sql;
-        std::function<QList<std::pair<QString, QVariant>>(const Dataset &, const QVariant &key, const ResultSet &)> settle;
+        std::function<QList<std::pair<QString, QVariant>>(const Dataset &, const QVariant &key, const ResultSet &)>
+            settle;
     };
     void setInsertFollowUp(std::optional<InsertFollowUp> followUp) { m_insertFollowUp = std::move(followUp); }
 
@@ -104,10 +105,10 @@ public:
 
     QVariant value(const QString &fieldName) const;   // current row
     QVariant value(int row, const QString &fieldName) const;
-    QVariant valueAt(int row, int field) const;                 // by fieldIndex(); no look-up by name
+    QVariant valueAt(int row, int field) const;   // by fieldIndex(); no look-up by name
     // The value the current row's field had before it went into editing (null for a new row).
     QVariant originalValue(const QString &fieldName) const;
-    QString text(const QString &fieldName) const;               // current row, as shown
+    QString text(const QString &fieldName) const;   // current row, as shown
     QString text(int row, const QString &fieldName) const;
     bool isNull(const QString &fieldName) const;
 

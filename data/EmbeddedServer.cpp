@@ -21,8 +21,9 @@ QString findProgram(const QString &name)
     const QString found = QStandardPaths::findExecutable(name);
     if (!found.isEmpty())
         return found;
-    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
-                                                 QStringLiteral("/usr/libexec"), QStringLiteral("/usr/local/bin")});
+    return QStandardPaths::findExecutable(name,
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
+                                           QStringLiteral("/usr/libexec"), QStringLiteral("/usr/local/bin")});
 }
 
 QString tail(const QString &path)
@@ -34,12 +35,11 @@ QString tail(const QString &path)
     return QString::fromUtf8(all.right(800)).trimmed();
 }
 
-} // namespace
+}   // namespace
 
 EmbeddedServer::EmbeddedServer(QString folder)
     : m_folder(std::move(folder)), m_lock(QDir(m_folder).filePath(QStringLiteral("velmor.lock")))
-{
-}
+{ }
 
 EmbeddedServer::~EmbeddedServer()
 {
@@ -96,7 +96,8 @@ void EmbeddedServer::launch()
 
     const QString server = findProgram(QStringLiteral("mariadbd"));
     if (server.isEmpty())
-        throw VelmorError(QStringLiteral("The database server mariadbd is not installed (Debian package mariadb-server)."));
+        throw VelmorError(
+            QStringLiteral("The database server mariadbd is not installed (Debian package mariadb-server)."));
 
     if (!QFile::exists(QDir(data).filePath(QStringLiteral("mysql")))) {
         const QString install = findProgram(QStringLiteral("mariadb-install-db"));

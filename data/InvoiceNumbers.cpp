@@ -23,12 +23,14 @@ QStringList claimStatements(Database &db, const QVariant &hotelId, const QVarian
                                     "AND order_id <> ")
                          + orderKeySql + QStringLiteral(" LOCK IN SHARE MODE"),
                      {hotelId, invoice})
-        << db.format(QStringLiteral("SELECT @velmor_next := COALESCE(MAX(invoice), 0) + 1 FROM orders WHERE hotel_id = ? "
-                                    "LOCK IN SHARE MODE"),
-                     {hotelId});
+        << db.format(
+               QStringLiteral("SELECT @velmor_next := COALESCE(MAX(invoice), 0) + 1 FROM orders WHERE hotel_id = ? "
+                              "LOCK IN SHARE MODE"),
+               {hotelId});
     if (cluster)
         out << QStringLiteral("SET SESSION wsrep_sync_wait = 0");
-    out << QStringLiteral("UPDATE orders SET invoice = @velmor_next WHERE order_id = %1 AND @velmor_taken > 0").arg(orderKeySql);
+    out << QStringLiteral("UPDATE orders SET invoice = @velmor_next WHERE order_id = %1 AND @velmor_taken > 0")
+               .arg(orderKeySql);
     return out;
 }
 

@@ -13,15 +13,15 @@ inline QString propertyTypeFolder(const QString &type)
 // and written through a reference by the rest of the program.
 struct LoginState
 {
-    QString hid;           // current property id as text; "0" after a failed login
-    QString oid;           // order whose extras the editor shows
-    QString htype;         // property type as a folder name ("Guest house" -> "Guest_house")
+    QString hid;     // current property id as text; "0" after a failed login
+    QString oid;     // order whose extras the editor shows
+    QString htype;   // property type as a folder name ("Guest house" -> "Guest_house")
     QString external_ip;
     QString hostname;
 
     // The booking being imported from the channel manager.
-    QString REFERRAL, REFERRAL_ID, STATUS, NAME, SURNAME, ADDRESS, PHONE, EMAIL, NOTE, CHECK_IN,
-        CHECK_OUT, ROOM, ROOM_DESC, PRICE, NIGHTS, TOTAL, CC_CODE, CC_HOLDER, CC_DATE, CC_CVV;
+    QString REFERRAL, REFERRAL_ID, STATUS, NAME, SURNAME, ADDRESS, PHONE, EMAIL, NOTE, CHECK_IN, CHECK_OUT, ROOM,
+        ROOM_DESC, PRICE, NIGHTS, TOTAL, CC_CODE, CC_HOLDER, CC_DATE, CC_CVV;
 
     bool lContinue = false;
 
@@ -29,5 +29,5 @@ struct LoginState
     bool operatorProperty = false;   // the property is the service operator's
     bool demoProperty = false;       // the demo property (id 0): no uploads, no manager removal
 
-    bool loggedIn = false;           // a login succeeded (there is no logout)
+    bool loggedIn = false;   // a login succeeded (there is no logout)
 };

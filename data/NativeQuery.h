@@ -34,7 +34,10 @@ public:
         QVariant lastInsertId;
     };
     // Of the statement at `index` (0 the first); empty when it did not run.
-    Outcome outcome(int index) const { return index >= 0 && index < m_outcomes.size() ? m_outcomes.at(index) : Outcome(); }
+    Outcome outcome(int index) const
+    {
+        return index >= 0 && index < m_outcomes.size() ? m_outcomes.at(index) : Outcome();
+    }
     // The first value of each select's first row, in the order of the selects (null for none).
     const QVariantList &firstValues() const { return m_firstValues; }
     // How many statements of the text succeeded (the one after them failed, when error() is set).

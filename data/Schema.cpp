@@ -45,7 +45,7 @@ struct Guest
     QString name, address, email, phone;
 };
 
-} // namespace
+}   // namespace
 
 void Schema::installDemo(Database &db, const QDate &today)
 {
@@ -56,25 +56,45 @@ void Schema::installDemo(Database &db, const QDate &today)
                        "description, company_details, vat, other_info, review_link, promo_discount, direct_discount, "
                        "direct_link, invoice_prefix, invoice_text, invoice_footer, ch_property_id) VALUES "
                        "(0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QStringLiteral("Portugal"), QStringLiteral("Porto"), QStringLiteral("Rua das Flores 12"),
-         QStringLiteral("4050-262"), QStringLiteral("+351 220 000 000"), QStringLiteral("stay@demo-guesthouse.test"),
-         QStringLiteral("Guest house"), QStringLiteral("14:00"), QStringLiteral("11:00"),
-         QStringLiteral("English, Portuguese, Spanish"), QStringLiteral("EUR"), QStringLiteral("41.1433, -8.6131"), now,
+        {QStringLiteral("Portugal"),
+         QStringLiteral("Porto"),
+         QStringLiteral("Rua das Flores 12"),
+         QStringLiteral("4050-262"),
+         QStringLiteral("+351 220 000 000"),
+         QStringLiteral("stay@demo-guesthouse.test"),
+         QStringLiteral("Guest house"),
+         QStringLiteral("14:00"),
+         QStringLiteral("11:00"),
+         QStringLiteral("English, Portuguese, Spanish"),
+         QStringLiteral("EUR"),
+         QStringLiteral("41.1433, -8.6131"),
+         now,
          QStringLiteral("Casa das Flores Demo Guest House"),
          QStringLiteral("A family-run guest house in the old town, five minutes from the river."),
-         QStringLiteral("Casa das Flores Lda\nRua das Flores 12, 4050-262 Porto\nVAT PT500000000"), 6,
-         QStringLiteral("Breakfast is served from 8:00 to 10:30."), QStringLiteral("https://reviews.demo-guesthouse.test"),
-         10, 5, QStringLiteral("https://book.demo-guesthouse.test"), QStringLiteral("CF-"),
-         QStringLiteral("Thank you for staying with us."), QStringLiteral("Casa das Flores - see you again!"),
+         QStringLiteral("Casa das Flores Lda\nRua das Flores 12, 4050-262 Porto\nVAT PT500000000"),
+         6,
+         QStringLiteral("Breakfast is served from 8:00 to 10:30."),
+         QStringLiteral("https://reviews.demo-guesthouse.test"),
+         10,
+         5,
+         QStringLiteral("https://book.demo-guesthouse.test"),
+         QStringLiteral("CF-"),
+         QStringLiteral("Thank you for staying with us."),
+         QStringLiteral("Casa das Flores - see you again!"),
          QStringLiteral("DEMO-0")}));
 
-    struct Room { const char *title; int quantity; double day, week, month; int guests; const char *channel; };
-    const QList<Room> rooms = {{"Single room", 2, 35, 220, 800, 1, "101"},
-                               {"Double room", 3, 55, 350, 1250, 2, "102,202"},
-                               {"Twin room", 2, 52, 330, 1200, 2, "103"},
-                               {"Family room", 1, 80, 520, 1900, 4, "104"},
-                               {"Deluxe suite", 1, 120, 790, 2900, 2, "105"},
-                               {"Dormitory bed", 6, 18.5, 115, 420, 1, "106"}};
+    struct Room
+    {
+        const char *title;
+        int quantity;
+        double day, week, month;
+        int guests;
+        const char *channel;
+    };
+    const QList<Room> rooms = {
+        {"Single room", 2, 35, 220, 800, 1, "101"},    {"Double room", 3, 55, 350, 1250, 2, "102,202"},
+        {"Twin room", 2, 52, 330, 1200, 2, "103"},     {"Family room", 1, 80, 520, 1900, 4, "104"},
+        {"Deluxe suite", 1, 120, 790, 2900, 2, "105"}, {"Dormitory bed", 6, 18.5, 115, 420, 1, "106"}};
     QList<qlonglong> roomIds;
     for (const Room &r : rooms) {
         const ExecResult res = db.execute(db.format(
@@ -98,28 +118,48 @@ void Schema::installDemo(Database &db, const QDate &today)
                          {now}));
 
     const QList<Guest> guests = {
-        {QStringLiteral("Maria Santos"), QStringLiteral("Lisbon, Portugal"), QStringLiteral("maria.santos@mail.test"), QStringLiteral("+351 912 000 101")},
-        {QStringLiteral("John Miller"), QStringLiteral("Leeds, United Kingdom"), QStringLiteral("john.miller@mail.test"), QStringLiteral("+44 7700 900101")},
-        {QStringLiteral("Ona Kazlauskienė"), QStringLiteral("Vilnius, Lithuania"), QStringLiteral("ona.k@mail.test"), QStringLiteral("+370 600 00101")},
-        {QStringLiteral("Pierre Dubois"), QStringLiteral("Lyon, France"), QStringLiteral("pierre.dubois@mail.test"), QStringLiteral("+33 6 00 00 01 01")},
-        {QStringLiteral("Anke Vogel"), QStringLiteral("Bremen, Germany"), QStringLiteral("anke.vogel@mail.test"), QStringLiteral("+49 151 0000101")},
-        {QStringLiteral("Luca Rossi"), QStringLiteral("Turin, Italy"), QStringLiteral("luca.rossi@mail.test"), QStringLiteral("+39 320 000 0101")},
-        {QStringLiteral("Sofia García"), QStringLiteral("Valencia, Spain"), QStringLiteral("sofia.garcia@mail.test"), QStringLiteral("+34 600 000 101")},
-        {QStringLiteral("Emma Johansson"), QStringLiteral("Uppsala, Sweden"), QStringLiteral("emma.j@mail.test"), QStringLiteral("+46 70 000 01 01")},
-        {QStringLiteral("Tomasz Nowak"), QStringLiteral("Kraków, Poland"), QStringLiteral("t.nowak@mail.test"), QStringLiteral("+48 500 000 101")},
-        {QStringLiteral("Hannah Brooks"), QStringLiteral("Denver, USA"), QStringLiteral("hannah.brooks@mail.test"), QStringLiteral("+1 303 555 0101")},
-        {QStringLiteral("Kenji Watanabe"), QStringLiteral("Osaka, Japan"), QStringLiteral(""), QStringLiteral("+81 90 0000 0101")},
-        {QStringLiteral("Aisha Rahman"), QStringLiteral(""), QStringLiteral("aisha.rahman@mail.test"), QStringLiteral("")},
+        {QStringLiteral("Maria Santos"), QStringLiteral("Lisbon, Portugal"), QStringLiteral("maria.santos@mail.test"),
+         QStringLiteral("+351 912 000 101")},
+        {QStringLiteral("John Miller"), QStringLiteral("Leeds, United Kingdom"),
+         QStringLiteral("john.miller@mail.test"), QStringLiteral("+44 7700 900101")},
+        {QStringLiteral("Ona Kazlauskienė"), QStringLiteral("Vilnius, Lithuania"), QStringLiteral("ona.k@mail.test"),
+         QStringLiteral("+370 600 00101")},
+        {QStringLiteral("Pierre Dubois"), QStringLiteral("Lyon, France"), QStringLiteral("pierre.dubois@mail.test"),
+         QStringLiteral("+33 6 00 00 01 01")},
+        {QStringLiteral("Anke Vogel"), QStringLiteral("Bremen, Germany"), QStringLiteral("anke.vogel@mail.test"),
+         QStringLiteral("+49 151 0000101")},
+        {QStringLiteral("Luca Rossi"), QStringLiteral("Turin, Italy"), QStringLiteral("luca.rossi@mail.test"),
+         QStringLiteral("+39 320 000 0101")},
+        {QStringLiteral("Sofia García"), QStringLiteral("Valencia, Spain"), QStringLiteral("sofia.garcia@mail.test"),
+         QStringLiteral("+34 600 000 101")},
+        {QStringLiteral("Emma Johansson"), QStringLiteral("Uppsala, Sweden"), QStringLiteral("emma.j@mail.test"),
+         QStringLiteral("+46 70 000 01 01")},
+        {QStringLiteral("Tomasz Nowak"), QStringLiteral("Kraków, Poland"), QStringLiteral("t.nowak@mail.test"),
+         QStringLiteral("+48 500 000 101")},
+        {QStringLiteral("Hannah Brooks"), QStringLiteral("Denver, USA"), QStringLiteral("hannah.brooks@mail.test"),
+         QStringLiteral("+1 303 555 0101")},
+        {QStringLiteral("Kenji Watanabe"), QStringLiteral("Osaka, Japan"), QStringLiteral(""),
+         QStringLiteral("+81 90 0000 0101")},
+        {QStringLiteral("Aisha Rahman"), QStringLiteral(""), QStringLiteral("aisha.rahman@mail.test"),
+         QStringLiteral("")},
     };
     const QStringList referrals = {QStringLiteral("Direct"), QStringLiteral("Booking"), QStringLiteral("Airbnb"),
                                    QStringLiteral("Expedia"), QStringLiteral("Phone")};
     const QStringList staff = {QStringLiteral("Anna"), QStringLiteral("Marco"), QStringLiteral("Lina"), QString()};
-    const QStringList comments = {QString(), QString(), QStringLiteral("Arrives late, after 22:00"),
-                                  QStringLiteral("Vegetarian breakfast"), QStringLiteral("Needs a baby cot"),
-                                  QStringLiteral("Parking requested"), QString()};
+    const QStringList comments = {QString(),
+                                  QString(),
+                                  QStringLiteral("Arrives late, after 22:00"),
+                                  QStringLiteral("Vegetarian breakfast"),
+                                  QStringLiteral("Needs a baby cot"),
+                                  QStringLiteral("Parking requested"),
+                                  QString()};
 
     SteadySequence seq(20151214u);
-    struct Stay { int room; QDate in, out; };
+    struct Stay
+    {
+        int room;
+        QDate in, out;
+    };
     QList<Stay> stays;
     for (int r = 0; r < rooms.size(); ++r) {
         QDate day = today.addDays(-60 + seq.next(3));
@@ -129,9 +169,8 @@ void Schema::installDemo(Database &db, const QDate &today)
             day = day.addDays(nights + seq.next(4));
         }
     }
-    std::sort(stays.begin(), stays.end(), [](const Stay &a, const Stay &b) {
-        return a.in != b.in ? a.in < b.in : a.room < b.room;
-    });
+    std::sort(stays.begin(), stays.end(),
+              [](const Stay &a, const Stay &b) { return a.in != b.in ? a.in < b.in : a.room < b.room; });
 
     QStringList values;
     int invoice = 0;
@@ -153,7 +192,8 @@ void Schema::installDemo(Database &db, const QDate &today)
         else if (past)
             status = roll < 60 ? QStringLiteral("Completed") : QStringLiteral("Complete");
         else
-            status = roll < 55 ? QStringLiteral("New") : (roll < 80 ? QStringLiteral("Approved") : QStringLiteral("Complete"));
+            status = roll < 55 ? QStringLiteral("New")
+                               : (roll < 80 ? QStringLiteral("Approved") : QStringLiteral("Complete"));
         double paid = 0;
         if (status == QLatin1String("Complete") || status == QLatin1String("Completed"))
             paid = seq.next(10) == 0 ? total + 10 : total;
@@ -162,13 +202,31 @@ void Schema::installDemo(Database &db, const QDate &today)
         const QVariant rating = past && seq.next(3) != 0 ? QVariant(1 + seq.next(10)) : QVariant();
         const bool card = seq.next(2) == 0;
         const QString referral = seq.pick(referrals);
-        values << db.format(QStringLiteral("(?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                            {++invoice, roomIds.at(s.room), referral,
-                             referral == QLatin1String("Direct") || referral == QLatin1String("Phone")
-                                 ? QVariant() : QVariant(QStringLiteral("%1-%2").arg(referral.left(3).toUpper()).arg(400100 + invoice)),
-                             s.in, s.out, g.name, g.address, g.email, g.phone, price, nights, total, paid, total - paid, status,
-                             seq.pick(comments), card ? QVariant(g.name) : QVariant(),
-                             card ? QVariant(QStringLiteral("4111111111111111")) : QVariant(), rating, seq.pick(staff)});
+        values << db.format(
+            QStringLiteral("(?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {++invoice,
+             roomIds.at(s.room),
+             referral,
+             referral == QLatin1String("Direct") || referral == QLatin1String("Phone")
+                 ? QVariant()
+                 : QVariant(QStringLiteral("%1-%2").arg(referral.left(3).toUpper()).arg(400100 + invoice)),
+             s.in,
+             s.out,
+             g.name,
+             g.address,
+             g.email,
+             g.phone,
+             price,
+             nights,
+             total,
+             paid,
+             total - paid,
+             status,
+             seq.pick(comments),
+             card ? QVariant(g.name) : QVariant(),
+             card ? QVariant(QStringLiteral("4111111111111111")) : QVariant(),
+             rating,
+             seq.pick(staff)});
     }
     db.execute(QStringLiteral("INSERT INTO orders (invoice, hotel_id, room_id, referral, referral_order_id, checkin, "
                               "checkout, name, address, email, phone, price, nights, total, prepay, balance, status, "

@@ -24,4 +24,4 @@ void installDemo(Database &db, const QDate &today);
 // At start: the tables missing from the database, and the demo property when it was empty.
 void provision(Database &db, const QDate &today);
 
-} // namespace Schema
+}   // namespace Schema

@@ -52,8 +52,8 @@ QString skeleton(const QString &sql)
 // hexadecimal literal, or a typed date/time literal.
 bool isLiteral(const QString &value)
 {
-    static const QRegularExpression literal(QStringLiteral(
-        "^(?:-?\\d+(?:\\.\\d+)?(?:e[-+]?\\d+)?|'x'|null|true|false|x'x'|(?:date|timestamp|time) 'x')$"));
+    static const QRegularExpression literal(
+        QStringLiteral("^(?:-?\\d+(?:\\.\\d+)?(?:e[-+]?\\d+)?|'x'|null|true|false|x'x'|(?:date|timestamp|time) 'x')$"));
     return literal.match(value.trimmed()).hasMatch();
 }
 
@@ -94,7 +94,7 @@ StatementKind updateKind(const QString &text)
     return StatementKind::AbsoluteUpdate;
 }
 
-} // namespace
+}   // namespace
 
 StatementKind statementKind(const QString &sql)
 {
@@ -104,9 +104,9 @@ StatementKind statementKind(const QString &sql)
     while (text.startsWith(QLatin1Char('(')))   // (select ...) union ...
         text = text.mid(1).trimmed();
     const QString word = text.section(QLatin1Char(' '), 0, 0);
-    static const QStringList reads = {QStringLiteral("select"),  QStringLiteral("show"),     QStringLiteral("describe"),
-                                      QStringLiteral("desc"),    QStringLiteral("explain"),  QStringLiteral("with"),
-                                      QStringLiteral("use"),     QStringLiteral("begin"),    QStringLiteral("commit"),
+    static const QStringList reads = {QStringLiteral("select"),   QStringLiteral("show"),    QStringLiteral("describe"),
+                                      QStringLiteral("desc"),     QStringLiteral("explain"), QStringLiteral("with"),
+                                      QStringLiteral("use"),      QStringLiteral("begin"),   QStringLiteral("commit"),
                                       QStringLiteral("rollback"), QStringLiteral("start"),   QStringLiteral("values")};
     if (reads.contains(word)) {
         // select ... for update / into still only reads or locks; a with may lead a write
@@ -120,8 +120,9 @@ StatementKind statementKind(const QString &sql)
     if (word == QLatin1String("update"))
         return updateKind(text);
     if (word == QLatin1String("delete"))
-        return text.contains(QLatin1String(" join ")) || text.contains(QLatin1String(" using ")) ? StatementKind::Unknown
-                                                                                                 : StatementKind::Delete;
+        return text.contains(QLatin1String(" join ")) || text.contains(QLatin1String(" using "))
+            ? StatementKind::Unknown
+            : StatementKind::Delete;
     if (word == QLatin1String("insert")) {
         // insert ... select reads what may have changed since; ... on duplicate key update may add up
         if (text.contains(QLatin1String(" select ")) || text.contains(QLatin1String(" on duplicate key ")))
@@ -131,7 +132,8 @@ StatementKind statementKind(const QString &sql)
     if (text.startsWith(QLatin1String("create table if not exists "))
         || text.startsWith(QLatin1String("create database if not exists "))
         || text.startsWith(QLatin1String("create user if not exists "))
-        || text.startsWith(QLatin1String("drop table if exists ")) || text.startsWith(QLatin1String("drop database if exists ")))
+        || text.startsWith(QLatin1String("drop table if exists "))
+        || text.startsWith(QLatin1String("drop database if exists ")))
         return StatementKind::Schema;
     return StatementKind::Unknown;
 }

@@ -8,7 +8,7 @@
 class SteadySequence
 {
 public:
-    explicit SteadySequence(quint32 seed) : m_state(seed) {}
+    explicit SteadySequence(quint32 seed) : m_state(seed) { }
 
     // A number from 0 to bound - 1.
     int next(int bound)
@@ -18,7 +18,10 @@ public:
     }
 
     template<class T>
-    const T &pick(const QList<T> &list) { return list.at(next(int(list.size()))); }
+    const T &pick(const QList<T> &list)
+    {
+        return list.at(next(int(list.size())));
+    }
 
 private:
     quint32 m_state;

@@ -16,7 +16,8 @@ FieldDef memo(const char *name)
 {
     return {QLatin1String(name), FieldType::Memo, 0, false, {}, {}};
 }
-FieldDef integer(const char *name, bool required = false, std::optional<double> min = {}, std::optional<double> max = {})
+FieldDef integer(const char *name, bool required = false, std::optional<double> min = {},
+                 std::optional<double> max = {})
 {
     return {QLatin1String(name), FieldType::Integer, 0, required, min, max};
 }
@@ -42,23 +43,50 @@ constexpr double kI32Min = -2147483648.0, kI32Max = 2147483647.0;
 
 QList<FieldDef> hotelFields()
 {
-    return {integer("hotel_id", true), text("country", 100, true), text("city", 100, true),
-            text("address", 255, true), text("postal_code", 10), text("phone", 45), text("email", 100),
-            text("type", 64, true), text("checkin_time", 5), text("checkout_time", 5), text("languages", 255),
-            flag("cash_only"), text("currencies", 255), text("coordinates", 255), stamp("created"),
-            stamp("last_login"), stamp("deleted"), text("title", 255), memo("description"),
-            memo("company_details"), integer("vat"), memo("other_info"), memo("review_link"),
-            integer("promo_discount"), integer("direct_discount"), memo("direct_link"), text("invoice_prefix", 10),
-            memo("invoice_text"), memo("invoice_footer"), text("ch_user_id", 30), text("ch_user_pasw", 30),
-            text("ch_vendor_id", 30), text("ch_vendor_password", 30), text("ch_property_id", 30, true),
-            text("ch_cc_pasw", 30), stamp("ch_lastimport")};
+    return {integer("hotel_id", true),
+            text("country", 100, true),
+            text("city", 100, true),
+            text("address", 255, true),
+            text("postal_code", 10),
+            text("phone", 45),
+            text("email", 100),
+            text("type", 64, true),
+            text("checkin_time", 5),
+            text("checkout_time", 5),
+            text("languages", 255),
+            flag("cash_only"),
+            text("currencies", 255),
+            text("coordinates", 255),
+            stamp("created"),
+            stamp("last_login"),
+            stamp("deleted"),
+            text("title", 255),
+            memo("description"),
+            memo("company_details"),
+            integer("vat"),
+            memo("other_info"),
+            memo("review_link"),
+            integer("promo_discount"),
+            integer("direct_discount"),
+            memo("direct_link"),
+            text("invoice_prefix", 10),
+            memo("invoice_text"),
+            memo("invoice_footer"),
+            text("ch_user_id", 30),
+            text("ch_user_pasw", 30),
+            text("ch_vendor_id", 30),
+            text("ch_vendor_password", 30),
+            text("ch_property_id", 30, true),
+            text("ch_cc_pasw", 30),
+            stamp("ch_lastimport")};
 }
 
 QList<FieldDef> managerFields()
 {
-    return {integer("manager_id"), integer("hotel_id", true), flag("owner", true), text("email", 255, true),
-            text("password", 40, true), stamp("created", true), text("created_ip", 64, true), stamp("last_login"),
-            text("last_ip", 64), stamp("deleted")};
+    return {
+        integer("manager_id"),      integer("hotel_id", true), flag("owner", true),          text("email", 255, true),
+        text("password", 40, true), stamp("created", true),    text("created_ip", 64, true), stamp("last_login"),
+        text("last_ip", 64),        stamp("deleted")};
 }
 
 QList<FieldDef> errorFields()
@@ -82,17 +110,37 @@ QStringList columns(std::initializer_list<const char *> list)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 QList<FieldDef> TDataModule::orderFields()
 {
-    return {integer("order_id", false, 0, kU32), integer("user_id", false, 0, kU32), integer("invoice", true, 0, kU32),
-            integer("hotel_id", true, 0, kU32), integer("room_id", true, 0, kU32), text("referral", 45),
-            text("referral_order_id", 100), date("checkin", true), date("checkout", true), text("name", 255),
-            text("address", 255), text("email", 255), text("phone", 100), real("price", true),
-            integer("nights", true, -32768, 32767), real("total", true), real("prepay", true), real("balance"),
-            text("status", 25, true), memo("comment"), text("ch", 30), text("cc", 16), text("cd", 10), text("cv", 10),
-            text("staff", 20), integer("rating", false, kI32Min, kI32Max), stamp("created")};
+    return {integer("order_id", false, 0, kU32),
+            integer("user_id", false, 0, kU32),
+            integer("invoice", true, 0, kU32),
+            integer("hotel_id", true, 0, kU32),
+            integer("room_id", true, 0, kU32),
+            text("referral", 45),
+            text("referral_order_id", 100),
+            date("checkin", true),
+            date("checkout", true),
+            text("name", 255),
+            text("address", 255),
+            text("email", 255),
+            text("phone", 100),
+            real("price", true),
+            integer("nights", true, -32768, 32767),
+            real("total", true),
+            real("prepay", true),
+            real("balance"),
+            text("status", 25, true),
+            memo("comment"),
+            text("ch", 30),
+            text("cc", 16),
+            text("cd", 10),
+            text("cv", 10),
+            text("staff", 20),
+            integer("rating", false, kI32Min, kI32Max),
+            stamp("created")};
 }
 
 QStringList TDataModule::hotelColumns()
@@ -126,14 +174,14 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     UniQuery1->setInsertFollowUp(Dataset::InsertFollowUp{
         [this](const Dataset &d) {
             return d.value(QStringLiteral("invoice")).isNull() || m_db->onClusterNode()
-                       ? QString()
-                       : InvoiceNumbers::turnStatement(*m_db, d.value(QStringLiteral("hotel_id")));
+                ? QString()
+                : InvoiceNumbers::turnStatement(*m_db, d.value(QStringLiteral("hotel_id")));
         },
         [this](const Dataset &d, const QString &keySql) {
             const QVariant invoice = d.value(QStringLiteral("invoice"));
-            return invoice.isNull() || m_db->onClusterNode() ? QStringList()
-                                    : InvoiceNumbers::claimStatements(*m_db, d.value(QStringLiteral("hotel_id")), invoice,
-                                                                      keySql);
+            return invoice.isNull() || m_db->onClusterNode()
+                ? QStringList()
+                : InvoiceNumbers::claimStatements(*m_db, d.value(QStringLiteral("hotel_id")), invoice, keySql);
         },
         [](const Dataset &d, const QString &keySql) {
             return d.value(QStringLiteral("invoice")).isNull() ? QString() : InvoiceNumbers::numberStatement(keySql);
@@ -146,9 +194,10 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
         }});
 
     UniQuery20 = make(QStringLiteral("UniQuery20"));
-    const QStringList roomColumns = columns({"room_id", "hotel_id", "quantity", "price_day", "price_week", "price_month",
-                                             "guests", "title", "channel_id", "description"});
-    UniQuery20->setWriteRules({QStringLiteral("room"), QStringLiteral("room_id"), roomColumns, roomColumns, false, true});
+    const QStringList roomColumns = columns({"room_id", "hotel_id", "quantity", "price_day", "price_week",
+                                             "price_month", "guests", "title", "channel_id", "description"});
+    UniQuery20->setWriteRules(
+        {QStringLiteral("room"), QStringLiteral("room_id"), roomColumns, roomColumns, false, true});
     UniQuery20->setBeforePost(stampProperty);
 
     UniQuery11 = make(QStringLiteral("UniQuery11"));
@@ -163,9 +212,10 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     uHotel->setBeforePost(stampProperty);
 
     uSMTP = make(QStringLiteral("uSMTP"));
-    const QStringList smtpColumns = columns({"hotel_id", "host", "username", "password", "port", "signature",
-                                             "approval_text", "invoice_text"});
-    uSMTP->setWriteRules({QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), smtpColumns, smtpColumns, false, true});
+    const QStringList smtpColumns =
+        columns({"hotel_id", "host", "username", "password", "port", "signature", "approval_text", "invoice_text"});
+    uSMTP->setWriteRules(
+        {QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), smtpColumns, smtpColumns, false, true});
     uSMTP->setBeforePost(stampProperty);
 
     UniQuery16 = make(QStringLiteral("UniQuery16"));
@@ -184,21 +234,22 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     UniQuery5->setWriteRules({QStringLiteral("orders_service"), QStringLiteral("id"),
                               columns({"order_id", "service_id", "price", "comment"}),
                               columns({"order_id", "service_id", "price", "comment"}), false, true});
-    UniQuery5->setBeforePost([this](Dataset &d) { d.setValue(QStringLiteral("order_id"), Database::idValue(m_login.oid)); });
+    UniQuery5->setBeforePost(
+        [this](Dataset &d) { d.setValue(QStringLiteral("order_id"), Database::idValue(m_login.oid)); });
 
     UniQuery2 = make(QStringLiteral("UniQuery2"));
     UniQuery2->setFieldDefs(errorFields());
-    UniQuery2->setWriteRules({QStringLiteral("errors"), QStringLiteral("id"), names(errorFields()), names(errorFields()),
-                              false, true});
+    UniQuery2->setWriteRules(
+        {QStringLiteral("errors"), QStringLiteral("id"), names(errorFields()), names(errorFields()), false, true});
     UniQuery2->setBeforePost(stampProperty);
 
     UniQuery10 = make(QStringLiteral("UniQuery10"));
-    UniQuery10->setWriteRules({QStringLiteral("manager"), QStringLiteral("manager_id"), {}, names(managerFields()),
-                               true, false});
+    UniQuery10->setWriteRules(
+        {QStringLiteral("manager"), QStringLiteral("manager_id"), {}, names(managerFields()), true, false});
 
-    for (const char *name : {"UniQuery13", "UniQuery3", "UniQuery4", "Gant", "Bussiness", "rRating", "Referral", "sTotal",
-                             "Status", "Seasons", "sRating", "rTotal", "Address", "wOcupancy", "mOcupancy", "qTemp1",
-                             "qTemp2"})
+    for (const char *name :
+         {"UniQuery13", "UniQuery3", "UniQuery4", "Gant", "Bussiness", "rRating", "Referral", "sTotal", "Status",
+          "Seasons", "sRating", "rTotal", "Address", "wOcupancy", "mOcupancy", "qTemp1", "qTemp2"})
         make(QLatin1String(name));
     UniQuery13 = dataset(QStringLiteral("UniQuery13"));
     UniQuery3 = dataset(QStringLiteral("UniQuery3"));

@@ -43,8 +43,8 @@ public:
     Dataset *UniQuery13;   // the order a document is made for
     Dataset *UniQuery3;    // sum of that order's extras
     Dataset *UniQuery4;    // guest contacts
-    Dataset *Gant, *Bussiness, *rRating, *Referral, *sTotal, *Status, *Seasons, *sRating, *rTotal, *Address,
-        *wOcupancy, *mOcupancy;
+    Dataset *Gant, *Bussiness, *rRating, *Referral, *sTotal, *Status, *Seasons, *sRating, *rTotal, *Address, *wOcupancy,
+        *mOcupancy;
     Dataset *qTemp1, *qTemp2;
 
 private:

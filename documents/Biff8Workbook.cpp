@@ -23,22 +23,41 @@ namespace {
 
 // Record types.
 enum : quint16 {
-    kBof = 0x0809, kEof = 0x000A, kCodepage = 0x0042, kWindow1 = 0x003D, kDateMode = 0x0022, kFont = 0x0031,
-    kFormat = 0x041E, kXf = 0x00E0, kStyle = 0x0293, kBoundSheet = 0x0085, kSst = 0x00FC, kExtSst = 0x00FF,
-    kContinue = 0x003C, kColInfo = 0x007D, kDimensions = 0x0200, kWindow2 = 0x023E, kNumber = 0x0203,
-    kLabelSst = 0x00FD, kInterfaceHdr = 0x00E1, kInterfaceEnd = 0x00E2,
+    kBof = 0x0809,
+    kEof = 0x000A,
+    kCodepage = 0x0042,
+    kWindow1 = 0x003D,
+    kDateMode = 0x0022,
+    kFont = 0x0031,
+    kFormat = 0x041E,
+    kXf = 0x00E0,
+    kStyle = 0x0293,
+    kBoundSheet = 0x0085,
+    kSst = 0x00FC,
+    kExtSst = 0x00FF,
+    kContinue = 0x003C,
+    kColInfo = 0x007D,
+    kDimensions = 0x0200,
+    kWindow2 = 0x023E,
+    kNumber = 0x0203,
+    kLabelSst = 0x00FD,
+    kInterfaceHdr = 0x00E1,
+    kInterfaceEnd = 0x00E2,
 };
 
 constexpr int kMaxRecordData = 8224;
 constexpr quint16 kUtf16 = 1200;
-constexpr quint16 kDateFormat = 164;   // the first index of a workbook's own formats
+constexpr quint16 kDateFormat = 164;        // the first index of a workbook's own formats
 constexpr quint16 kWholeNumberFormat = 1;   // built-in "0"
 
 // Cell formats after the fifteen style formats; the indexes are those of the XF records.
 enum CellXf : quint16 { kPlainXf = 15, kDateXf = 16, kBoldXf = 17, kBoldWholeXf = 18, kBoldDateXf = 19 };
 constexpr quint16 kBoldFont = 5;   // font index 4 does not exist in this format
 
-void put8(QByteArray &b, quint8 v) { b.append(char(v)); }
+void put8(QByteArray &b, quint8 v)
+{
+    b.append(char(v));
+}
 void put16(QByteArray &b, quint16 v)
 {
     const char bytes[2] = {char(v & 0xff), char(v >> 8)};
@@ -78,7 +97,7 @@ QByteArray bof(quint16 kind)
 QByteArray font(bool bold)
 {
     QByteArray d;
-    put16(d, 200);      // 10 points, in twentieths
+    put16(d, 200);   // 10 points, in twentieths
     put16(d, 0);
     put16(d, 0x7FFF);   // automatic colour
     put16(d, bold ? 700 : 400);
@@ -106,19 +125,24 @@ QByteArray xf(quint16 fontIndex, quint16 format, bool style, quint8 attributes)
     put8(d, attributes);
     put32(d, 0);
     put32(d, 0);
-    put16(d, 0x20C0);                    // automatic pattern colours
+    put16(d, 0x20C0);   // automatic pattern colours
     return d;
 }
 
 bool isNumber(const QVariant &v)
 {
     switch (v.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: return true;
+    default: return false;
     }
 }
 
@@ -182,7 +206,7 @@ void sharedStrings(QByteArray &out, const QList<QString> &strings, quint32 refer
     record(out, kExtSst, index);
 }
 
-} // namespace
+}   // namespace
 
 Biff8Workbook::Biff8Workbook(QString sheetName) : m_sheetName(std::move(sheetName))
 {
@@ -232,7 +256,9 @@ void Biff8Workbook::addRow(const QVariantList &cells, RowStyle style)
             qToLittleEndian<quint16>(kNumber, cell);
             qToLittleEndian<quint16>(14, cell + 2);
             qToLittleEndian<quint16>(date ? (bold ? kBoldDateXf : kDateXf)
-                                          : (style == RowStyle::Footer ? kBoldWholeXf : bold ? kBoldXf : kPlainXf),
+                                          : (style == RowStyle::Footer ? kBoldWholeXf
+                                                 : bold                ? kBoldXf
+                                                                       : kPlainXf),
                                      cell + 8);
             qToLittleEndian<double>(number, cell + 10);
             m_cells.append(cell, 18);
@@ -279,11 +305,11 @@ QByteArray Biff8Workbook::workbookStream() const
     record(out, kXf, xf(0, 0, true, 0));
     for (int i = 1; i < 15; ++i)
         record(out, kXf, xf(0, 0, true, 0xF4));
-    record(out, kXf, xf(0, 0, false, 0));                                      // kPlainXf
-    record(out, kXf, xf(0, kDateFormat, false, 0x04));                         // kDateXf
-    record(out, kXf, xf(kBoldFont, 0, false, 0x08));                           // kBoldXf
-    record(out, kXf, xf(kBoldFont, kWholeNumberFormat, false, 0x0C));          // kBoldWholeXf
-    record(out, kXf, xf(kBoldFont, kDateFormat, false, 0x0C));                 // kBoldDateXf
+    record(out, kXf, xf(0, 0, false, 0));                               // kPlainXf
+    record(out, kXf, xf(0, kDateFormat, false, 0x04));                  // kDateXf
+    record(out, kXf, xf(kBoldFont, 0, false, 0x08));                    // kBoldXf
+    record(out, kXf, xf(kBoldFont, kWholeNumberFormat, false, 0x0C));   // kBoldWholeXf
+    record(out, kXf, xf(kBoldFont, kDateFormat, false, 0x0C));          // kBoldDateXf
 
     d.clear();
     put16(d, 0x8000);   // the built-in Normal style on XF 0
@@ -361,10 +387,11 @@ void Biff8Workbook::save(const QString &path) const
     if (!sink)
         throw failure(error, tr("the file cannot be created"));
     std::unique_ptr<GsfOutfile, decltype(&g_object_unref)> ole(gsf_outfile_msole_new(sink.get()), &g_object_unref);
-    std::unique_ptr<GsfOutput, decltype(&g_object_unref)> workbook(
-        gsf_outfile_new_child(ole.get(), "Workbook", FALSE), &g_object_unref);
-    bool ok = workbook && gsf_output_write(workbook.get(), size_t(stream.size()),
-                                           reinterpret_cast<const guint8 *>(stream.constData()));
+    std::unique_ptr<GsfOutput, decltype(&g_object_unref)> workbook(gsf_outfile_new_child(ole.get(), "Workbook", FALSE),
+                                                                   &g_object_unref);
+    bool ok = workbook
+        && gsf_output_write(workbook.get(), size_t(stream.size()),
+                            reinterpret_cast<const guint8 *>(stream.constData()));
     ok = workbook && gsf_output_close(workbook.get()) && ok;
     ok = gsf_output_close(GSF_OUTPUT(ole.get())) && ok;
     QString reason;

@@ -20,14 +20,18 @@ constexpr int kWidth = 127;
 constexpr int kHeight = 38;
 constexpr int kGap = 4;
 
-} // namespace
+}   // namespace
 
 DocumentButtons::DocumentButtons(AppContext &ctx, OrderCommands &commands, OrderGridView &grid, QWidget *band,
                                  QObject *parent)
     : QObject(parent), m_ctx(ctx), m_grid(grid), m_mailing(ctx, commands)
 {
     setObjectName(QStringLiteral("DocumentButtons"));
-    struct Button { const char *name; const char *caption; };
+    struct Button
+    {
+        const char *name;
+        const char *caption;
+    };
     const Button buttons[] = {{"InvoiceButton", QT_TR_NOOP("Invoice")},
                               {"ApprovalButton", QT_TR_NOOP("Approval  ")},
                               {"PrintButton", QT_TR_NOOP("Print")},

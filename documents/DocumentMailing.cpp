@@ -29,13 +29,14 @@ MailAttachment readAttachment(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw VelmorError(DocumentMailing::tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw VelmorError(
+            DocumentMailing::tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     return {QFileInfo(path).fileName(), file.readAll()};
 }
 
-} // namespace
+}   // namespace
 
-DocumentMailing::DocumentMailing(AppContext &ctx, OrderCommands &commands) : m_ctx(ctx), m_commands(commands) {}
+DocumentMailing::DocumentMailing(AppContext &ctx, OrderCommands &commands) : m_ctx(ctx), m_commands(commands) { }
 
 QString DocumentMailing::folder() const
 {
@@ -45,9 +46,8 @@ QString DocumentMailing::folder() const
 PropertyMailSettings DocumentMailing::propertySettings() const
 {
     const Dataset *smtp = m_ctx.data.uSMTP;
-    return {field(smtp, "host"),      field(smtp, "username"),      field(smtp, "password"),
-            field(smtp, "port"),      field(smtp, "signature"),     field(smtp, "approval_text"),
-            field(smtp, "invoice_text")};
+    return {field(smtp, "host"),      field(smtp, "username"),      field(smtp, "password"),    field(smtp, "port"),
+            field(smtp, "signature"), field(smtp, "approval_text"), field(smtp, "invoice_text")};
 }
 
 MailSender DocumentMailing::sender() const
@@ -125,7 +125,8 @@ void DocumentMailing::markCompleted(const QString &orderId)
     const int row = list.isOpen() ? list.findRow(QStringLiteral("order_id"), orderId) : -1;
     if (row < 0)
         throw VelmorError(tr("The invoice of order %1 was sent, but the order is no longer in the list: its status "
-                             "was not changed.").arg(orderId));
+                             "was not changed.")
+                              .arg(orderId));
     list.setCurrentRow(row);
     list.setText(QStringLiteral("status"), QStringLiteral("Completed"));
     // Moving on to the next order stores the change; the last order is stored in place.

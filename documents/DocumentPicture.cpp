@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kMmPerPixel = 25.4 / 96.0;
 
-} // namespace
+}   // namespace
 
 DocumentPicture DocumentPicture::fromImage(const QImage &image)
 {
@@ -62,8 +62,7 @@ void DocumentPicture::draw(QPainter &painter, const QRectF &slot, PictureFit fit
         return;
     QRectF target = slot;
     switch (fit) {
-    case PictureFit::Stretch:
-        break;
+    case PictureFit::Stretch: break;
     case PictureFit::Scale: {
         const QSizeF natural = naturalSizeMm();
         if (natural.isEmpty())
@@ -73,9 +72,7 @@ void DocumentPicture::draw(QPainter &painter, const QRectF &slot, PictureFit fit
         target.moveCenter(slot.center());
         break;
     }
-    case PictureFit::Clip:
-        target = QRectF(slot.topLeft(), naturalSizeMm() * dotsPerMm);
-        break;
+    case PictureFit::Clip: target = QRectF(slot.topLeft(), naturalSizeMm() * dotsPerMm); break;
     }
 
     painter.save();

@@ -32,11 +32,15 @@ namespace {
 constexpr double kZoomStep = 1.25;
 constexpr int kLoadedPagePrintDpi = 300;
 
-} // namespace
+}   // namespace
 
 DocumentPreview::DocumentPreview(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_printer(QPrinter::HighResolution), m_pdf(new QPdfDocument(this)),
-      m_search(new QPdfSearchModel(this)), m_view(new QPdfView(this))
+    : QDialog(parent),
+      m_ctx(ctx),
+      m_printer(QPrinter::HighResolution),
+      m_pdf(new QPdfDocument(this)),
+      m_search(new QPdfSearchModel(this)),
+      m_view(new QPdfView(this))
 {
     setObjectName(QStringLiteral("DocumentPreview"));
     setWindowTitle(tr("Preview"));
@@ -57,8 +61,10 @@ DocumentPreview::DocumentPreview(AppContext &ctx, QWidget *parent)
     m_results = new QListWidget(this);
     m_results->setObjectName(QStringLiteral("SearchResults"));
     m_results->setAccessibleName(tr("Search results"));
-    connect(m_results, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { jumpToResult(m_results->row(item)); });
-    connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { jumpToResult(m_results->row(item)); });
+    connect(m_results, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { jumpToResult(m_results->row(item)); });
+    connect(m_results, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { jumpToResult(m_results->row(item)); });
     connect(m_search, &QAbstractItemModel::modelReset, this, &DocumentPreview::fillResults);
     connect(m_search, &QAbstractItemModel::rowsInserted, this, &DocumentPreview::fillResults);
     connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &DocumentPreview::updatePageLabel);
@@ -113,8 +119,10 @@ QToolBar *DocumentPreview::buildToolBar()
     bar->addSeparator();
     add("ZoomInAction", tr("Zoom in"), QKeySequence::ZoomIn, [this] { zoomBy(kZoomStep); });
     add("ZoomOutAction", tr("Zoom out"), QKeySequence::ZoomOut, [this] { zoomBy(1 / kZoomStep); });
-    add("FitWidthAction", tr("Page width"), QKeySequence(), [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth); });
-    add("WholePageAction", tr("Whole page"), QKeySequence(), [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitInView); });
+    add("FitWidthAction", tr("Page width"), QKeySequence(),
+        [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth); });
+    add("WholePageAction", tr("Whole page"), QKeySequence(),
+        [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitInView); });
     bar->addSeparator();
     add("FirstPageAction", tr("First"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { goToPage(0); });
     add("PreviousPageAction", tr("Previous"), QKeySequence(Qt::Key_PageUp), [this] { goToPage(currentPage() - 1); });
@@ -123,7 +131,8 @@ QToolBar *DocumentPreview::buildToolBar()
     m_pageLabel->setMargin(6);
     bar->addWidget(m_pageLabel);
     add("NextPageAction", tr("Next"), QKeySequence(Qt::Key_PageDown), [this] { goToPage(currentPage() + 1); });
-    add("LastPageAction", tr("Last"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] { goToPage(m_pdf->pageCount() - 1); });
+    add("LastPageAction", tr("Last"), QKeySequence(Qt::CTRL | Qt::Key_End),
+        [this] { goToPage(m_pdf->pageCount() - 1); });
     bar->addSeparator();
     add("ExportAction", tr("Export to PDF..."), QKeySequence::SaveAs, [this] { exportDialog(); });
     add("OpenAction", tr("Open PDF..."), QKeySequence::Open, [this] { openDialog(); });

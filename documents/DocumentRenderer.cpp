@@ -63,7 +63,7 @@ void drawGrid(QPainter &painter, const TemplateObject &o, const QRectF &mm, cons
     }
 }
 
-} // namespace
+}   // namespace
 
 void DocumentRenderer::renderPage(QPainter &painter, const PreparedDocument &doc, int page)
 {
@@ -76,12 +76,8 @@ void DocumentRenderer::renderPage(QPainter &painter, const PreparedDocument &doc
         const TemplateObject &o = item.object;
         const QRectF mm = doc.paperRect(o);
         switch (o.kind) {
-        case TemplateObject::Kind::Text:
-            drawText(painter, item, s.rect(mm));
-            break;
-        case TemplateObject::Kind::Picture:
-            item.picture.draw(painter, s.rect(mm), o.fit, s.x);
-            break;
+        case TemplateObject::Kind::Text: drawText(painter, item, s.rect(mm)); break;
+        case TemplateObject::Kind::Picture: item.picture.draw(painter, s.rect(mm), o.fit, s.x); break;
         case TemplateObject::Kind::Line:
             painter.setPen(pen(o, s));
             painter.drawLine(s.point(mm.topLeft()), s.point(mm.bottomRight()));
@@ -92,9 +88,7 @@ void DocumentRenderer::renderPage(QPainter &painter, const PreparedDocument &doc
             painter.drawRect(s.rect(mm));
             painter.setBrush(Qt::NoBrush);
             break;
-        case TemplateObject::Kind::Grid:
-            drawGrid(painter, o, mm, s);
-            break;
+        case TemplateObject::Kind::Grid: drawGrid(painter, o, mm, s); break;
         }
     }
     painter.restore();

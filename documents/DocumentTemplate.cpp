@@ -24,7 +24,7 @@ QString tr(const char *text)
 class Reader
 {
 public:
-    explicit Reader(const QString &source) : m_source(source) {}
+    explicit Reader(const QString &source) : m_source(source) { }
 
     [[noreturn]] void fail(const QString &what) const
     {
@@ -65,11 +65,12 @@ public:
 
     TemplateObject object(const QJsonObject &o, const DocumentTemplate &t, const QString &where) const
     {
-        static const QHash<QString, TemplateObject::Kind> kinds{{QStringLiteral("text"), TemplateObject::Kind::Text},
-                                                                {QStringLiteral("picture"), TemplateObject::Kind::Picture},
-                                                                {QStringLiteral("line"), TemplateObject::Kind::Line},
-                                                                {QStringLiteral("box"), TemplateObject::Kind::Box},
-                                                                {QStringLiteral("grid"), TemplateObject::Kind::Grid}};
+        static const QHash<QString, TemplateObject::Kind> kinds{
+            {QStringLiteral("text"), TemplateObject::Kind::Text},
+            {QStringLiteral("picture"), TemplateObject::Kind::Picture},
+            {QStringLiteral("line"), TemplateObject::Kind::Line},
+            {QStringLiteral("box"), TemplateObject::Kind::Box},
+            {QStringLiteral("grid"), TemplateObject::Kind::Grid}};
         TemplateObject obj;
         const QString type = o.value(QLatin1String("type")).toString();
         if (!kinds.contains(type))
@@ -88,19 +89,19 @@ public:
         const QString align = o.value(QLatin1String("align")).toString(QStringLiteral("left"));
         const QString valign = o.value(QLatin1String("valign")).toString(QStringLiteral("top"));
         static const QHash<QString, Qt::Alignment> horizontal{{QStringLiteral("left"), Qt::AlignLeft},
-                                                               {QStringLiteral("right"), Qt::AlignRight},
-                                                               {QStringLiteral("center"), Qt::AlignHCenter}};
+                                                              {QStringLiteral("right"), Qt::AlignRight},
+                                                              {QStringLiteral("center"), Qt::AlignHCenter}};
         static const QHash<QString, Qt::Alignment> vertical{{QStringLiteral("top"), Qt::AlignTop},
-                                                             {QStringLiteral("center"), Qt::AlignVCenter},
-                                                             {QStringLiteral("bottom"), Qt::AlignBottom}};
+                                                            {QStringLiteral("center"), Qt::AlignVCenter},
+                                                            {QStringLiteral("bottom"), Qt::AlignBottom}};
         if (!horizontal.contains(align) || !vertical.contains(valign))
             fail(QStringLiteral("%1: unknown alignment \"%2\"/\"%3\"").arg(where, align, valign));
         obj.alignment = horizontal.value(align) | vertical.value(valign);
 
         obj.picture = o.value(QLatin1String("picture")).toString();
         static const QHash<QString, PictureFit> fits{{QStringLiteral("clip"), PictureFit::Clip},
-                                                      {QStringLiteral("scale"), PictureFit::Scale},
-                                                      {QStringLiteral("stretch"), PictureFit::Stretch}};
+                                                     {QStringLiteral("scale"), PictureFit::Scale},
+                                                     {QStringLiteral("stretch"), PictureFit::Stretch}};
         const QString fit = o.value(QLatin1String("fit")).toString(QStringLiteral("scale"));
         if (!fits.contains(fit))
             fail(QStringLiteral("%1: unknown picture fit \"%2\"").arg(where, fit));
@@ -125,7 +126,7 @@ private:
     QString m_source;
 };
 
-} // namespace
+}   // namespace
 
 DocumentTemplate DocumentTemplate::fromJson(const QByteArray &json, const QString &source)
 {
@@ -138,7 +139,8 @@ DocumentTemplate DocumentTemplate::fromJson(const QByteArray &json, const QStrin
     if (root.value(QLatin1String("format")).toString() != kFormat)
         reader.fail(QStringLiteral("not a document template"));
     if (root.value(QLatin1String("version")).toInt() != kVersion)
-        reader.fail(QStringLiteral("template version %1 is not supported").arg(root.value(QLatin1String("version")).toInt()));
+        reader.fail(
+            QStringLiteral("template version %1 is not supported").arg(root.value(QLatin1String("version")).toInt()));
 
     DocumentTemplate t;
     t.name = root.value(QLatin1String("name")).toString();
@@ -162,7 +164,8 @@ DocumentTemplate DocumentTemplate::fromJson(const QByteArray &json, const QStrin
         page.name = pageObject.value(QLatin1String("name")).toString();
         int index = 0;
         for (const QJsonValue &o : pageObject.value(QLatin1String("objects")).toArray())
-            page.objects << reader.object(o.toObject(), t, QStringLiteral("page \"%1\", object %2").arg(page.name).arg(++index));
+            page.objects << reader.object(o.toObject(), t,
+                                          QStringLiteral("page \"%1\", object %2").arg(page.name).arg(++index));
         t.pages << page;
     }
     if (t.pages.isEmpty())

@@ -21,8 +21,8 @@ struct TemplateObject
     enum class Kind { Text, Picture, Line, Box, Grid };
 
     Kind kind = Kind::Text;
-    QString name;        // pictures filled before printing are found by name ("Picture1")
-    QRectF rect;         // a line runs from the top left to the bottom right corner
+    QString name;   // pictures filled before printing are found by name ("Picture1")
+    QRectF rect;    // a line runs from the top left to the bottom right corner
 
     // Text: {column} and {column:format} are replaced by the data; "{{" and "}}" stand for braces.
     QString text;

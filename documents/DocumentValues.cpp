@@ -23,7 +23,7 @@ QDate dateOf(const QVariant &v)
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
-} // namespace
+}   // namespace
 
 void DocumentValues::addRow(const Dataset &dataset)
 {
@@ -65,7 +65,8 @@ QString DocumentValues::format(const QVariant &value, const QString &format) con
         return day.isValid() ? m_locale.toString(day, QStringLiteral("dd MMMM yyyy")) : Dataset::displayText(value);
     if (format == QLatin1String("receiptdate"))
         return day.isValid() ? m_locale.toString(day, QStringLiteral("yyyy MMMM dd")) : Dataset::displayText(value);
-    throw VelmorError(QCoreApplication::translate("DocumentValues", "Unknown format \"%1\" in a document template.").arg(format));
+    throw VelmorError(
+        QCoreApplication::translate("DocumentValues", "Unknown format \"%1\" in a document template.").arg(format));
 }
 
 QString DocumentValues::expand(const QString &text) const
@@ -85,13 +86,18 @@ QString DocumentValues::expand(const QString &text) const
         }
         const qsizetype end = text.indexOf(QLatin1Char('}'), i);
         if (end < 0)
-            throw VelmorError(QCoreApplication::translate("DocumentValues", "An unclosed placeholder in a document template: %1").arg(text));
+            throw VelmorError(
+                QCoreApplication::translate("DocumentValues", "An unclosed placeholder in a document template: %1")
+                    .arg(text));
         const QString placeholder = text.mid(i + 1, end - i - 1);
         const qsizetype colon = placeholder.indexOf(QLatin1Char(':'));
         const QString name = (colon < 0 ? placeholder : placeholder.left(colon)).trimmed();
         const QString fmt = colon < 0 ? QString() : placeholder.mid(colon + 1).trimmed();
         if (!contains(name))
-            throw VelmorError(QCoreApplication::translate("DocumentValues", "A document template asks for \"%1\", which the document data does not hold.").arg(name));
+            throw VelmorError(
+                QCoreApplication::translate(
+                    "DocumentValues", "A document template asks for \"%1\", which the document data does not hold.")
+                    .arg(name));
         out += format(value(name), fmt);
         i = end;
     }

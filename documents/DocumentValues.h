@@ -15,7 +15,7 @@ class Dataset;
 class DocumentValues
 {
 public:
-    explicit DocumentValues(const QLocale &locale = QLocale()) : m_locale(locale) {}
+    explicit DocumentValues(const QLocale &locale = QLocale()) : m_locale(locale) { }
 
     void set(const QString &name, const QVariant &value) { m_values.insert(name.toLower(), value); }
     // Every field of the dataset's current row.

@@ -13,14 +13,12 @@ struct Entry
     QString DocumentSettings::*file;
 };
 
-const Entry kEntries[] = {{"product_logo", &DocumentSettings::productLogo},
-                          {"sample_photo", &DocumentSettings::samplePhoto},
-                          {"promo_picture", &DocumentSettings::promoPicture},
-                          {"review_button", &DocumentSettings::reviewButton},
-                          {"recommend_button", &DocumentSettings::recommendButton},
-                          {"signature", &DocumentSettings::signature}};
+const Entry kEntries[] = {
+    {"product_logo", &DocumentSettings::productLogo},         {"sample_photo", &DocumentSettings::samplePhoto},
+    {"promo_picture", &DocumentSettings::promoPicture},       {"review_button", &DocumentSettings::reviewButton},
+    {"recommend_button", &DocumentSettings::recommendButton}, {"signature", &DocumentSettings::signature}};
 
-} // namespace
+}   // namespace
 
 QStringList FixedPictures::keys()
 {
@@ -43,5 +41,8 @@ DocumentPicture FixedPictures::picture(const QString &key)
         m_cache.insert(key, p);
         return p;
     }
-    throw VelmorError(QCoreApplication::translate("FixedPictures", "A document template asks for the picture \"%1\", which the program does not have.").arg(key));
+    throw VelmorError(
+        QCoreApplication::translate("FixedPictures",
+                                    "A document template asks for the picture \"%1\", which the program does not have.")
+            .arg(key));
 }

@@ -13,7 +13,7 @@ struct DocumentSettings;
 class FixedPictures
 {
 public:
-    explicit FixedPictures(const DocumentSettings &settings) : m_settings(settings) {}
+    explicit FixedPictures(const DocumentSettings &settings) : m_settings(settings) { }
 
     // Throws VelmorError for an unknown key or a configured file that cannot be read.
     DocumentPicture picture(const QString &key);

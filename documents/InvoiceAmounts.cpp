@@ -17,8 +17,8 @@ InvoiceAmounts InvoiceAmounts::compute(double total, double services, double vat
 
 void InvoiceAmounts::addTo(DocumentValues &values)
 {
-    const InvoiceAmounts a = compute(values.amount(QStringLiteral("total")), values.amount(QStringLiteral("sum(price)")),
-                                     values.amount(QStringLiteral("vat")));
+    const InvoiceAmounts a = compute(values.amount(QStringLiteral("total")),
+                                     values.amount(QStringLiteral("sum(price)")), values.amount(QStringLiteral("vat")));
     values.set(QStringLiteral("services"), a.services);
     values.set(QStringLiteral("vat_amount"), a.hasVat ? QVariant(a.vat) : QVariant());
     values.set(QStringLiteral("grand_total"), a.grandTotal);

@@ -19,7 +19,7 @@
 #include <QDir>
 #include <QUrl>
 
-InvoiceDocuments::InvoiceDocuments(AppContext &ctx) : m_ctx(ctx) {}
+InvoiceDocuments::InvoiceDocuments(AppContext &ctx) : m_ctx(ctx) { }
 
 void InvoiceDocuments::prepareData()
 {
@@ -40,7 +40,8 @@ void InvoiceDocuments::prepareData(const QString &orderId)
         QStringLiteral("SELECT * FROM orders left join hotel on hotel.hotel_id = orders.hotel_id left join room on "
                        "room.room_id = orders.room_id where orders.hotel_id = ? and orders.order_id = ?"),
         {Database::idValue(m_ctx.login.hid), order}));
-    data.UniQuery3->openWith(db.format(QStringLiteral("SELECT sum(price) FROM orders_service where order_id = ?"), {order}));
+    data.UniQuery3->openWith(
+        db.format(QStringLiteral("SELECT sum(price) FROM orders_service where order_id = ?"), {order}));
     if (data.UniQuery13->isEmpty())
         throw VelmorError(tr("The order %1 was not found.").arg(order.toString()));
     m_status = data.UniQuery13->text(QStringLiteral("status"));
@@ -61,7 +62,8 @@ DocumentValues InvoiceDocuments::values() const
     DocumentValues v;
     v.addRow(*data.UniQuery13);
     v.set(QStringLiteral("sum(price)"),
-          data.UniQuery3->isOpen() && !data.UniQuery3->isEmpty() ? data.UniQuery3->value(QStringLiteral("sum(price)")) : QVariant());
+          data.UniQuery3->isOpen() && !data.UniQuery3->isEmpty() ? data.UniQuery3->value(QStringLiteral("sum(price)"))
+                                                                 : QVariant());
     InvoiceAmounts::addTo(v);
 
     const DocumentSettings &d = m_ctx.config.documents;
@@ -87,10 +89,11 @@ bool InvoiceDocuments::receiptWanted() const
 PreparedDocument InvoiceDocuments::prepareInvoice(const QString &templateFolder, PictureFailure onPictureFailure)
 {
     registerDocumentFonts();
-    const DocumentTemplate tmpl =
-        DocumentTemplate::loadFile(DocumentTemplate::writeBuiltIn(QStringLiteral("INVOICE"), templateFolder, QStringLiteral("Invoice.fr3")));
+    const DocumentTemplate tmpl = DocumentTemplate::loadFile(
+        DocumentTemplate::writeBuiltIn(QStringLiteral("INVOICE"), templateFolder, QStringLiteral("Invoice.fr3")));
     const DocumentValues v = values();
-    const SlotPictures fetched = SlotPictures::fetch(m_ctx.http, m_ctx.config.photos.httpBase, m_ctx.login.htype, m_ctx.login.hid);
+    const SlotPictures fetched =
+        SlotPictures::fetch(m_ctx.http, m_ctx.config.photos.httpBase, m_ctx.login.htype, m_ctx.login.hid);
     if (!fetched.failure.isEmpty()) {
         if (onPictureFailure == PictureFailure::Throw)
             throw VelmorError(fetched.failure);
@@ -103,8 +106,8 @@ PreparedDocument InvoiceDocuments::prepareInvoice(const QString &templateFolder,
 PreparedDocument InvoiceDocuments::prepareReceipt(const QString &templateFolder)
 {
     registerDocumentFonts();
-    const DocumentTemplate tmpl =
-        DocumentTemplate::loadFile(DocumentTemplate::writeBuiltIn(QStringLiteral("FR508"), templateFolder, QStringLiteral("FR508.fr3")));
+    const DocumentTemplate tmpl = DocumentTemplate::loadFile(
+        DocumentTemplate::writeBuiltIn(QStringLiteral("FR508"), templateFolder, QStringLiteral("FR508.fr3")));
     FixedPictures fixed(m_ctx.config.documents);
     return TemplateFiller::fill(tmpl, values(), fixed);
 }

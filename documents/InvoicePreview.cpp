@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QScreen>
 
-InvoicePreview::InvoicePreview(AppContext &ctx, QWidget *parent) : m_ctx(ctx), m_parent(parent) {}
+InvoicePreview::InvoicePreview(AppContext &ctx, QWidget *parent) : m_ctx(ctx), m_parent(parent) { }
 
 void InvoicePreview::showModal(DocumentPreview &preview)
 {

@@ -13,14 +13,15 @@ SmtpAccount chooseAccount(MailKind kind, const PropertyMailSettings &own, const 
     SmtpAccount account;
     account.host = own.host.trimmed().isEmpty() ? defaults.host : own.host.trimmed();
     account.user = own.username.isEmpty() ? (invoice ? defaults.invoiceUser : defaults.approvalUser) : own.username;
-    account.password = own.password.isEmpty() ? (invoice ? defaults.invoicePassword : defaults.approvalPassword)
-                                              : own.password;
+    account.password =
+        own.password.isEmpty() ? (invoice ? defaults.invoicePassword : defaults.approvalPassword) : own.password;
     account.port = defaults.port;
     if (!own.port.trimmed().isEmpty()) {
         bool ok = false;
         account.port = own.port.trimmed().toInt(&ok);
         if (!ok || account.port < 1 || account.port > 65535)
-            throw VelmorError(QCoreApplication::translate("MailComposition", "Invalid mail server port: %1").arg(own.port));
+            throw VelmorError(
+                QCoreApplication::translate("MailComposition", "Invalid mail server port: %1").arg(own.port));
     }
     return account;
 }
@@ -49,4 +50,4 @@ MailMessage compose(MailKind kind, const MailSender &sender, const PropertyMailS
     return m;
 }
 
-} // namespace MailComposition
+}   // namespace MailComposition

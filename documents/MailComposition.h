@@ -46,4 +46,4 @@ QString subject(MailKind kind);
 MailMessage compose(MailKind kind, const MailSender &sender, const PropertyMailSettings &own, const QString &to,
                     QList<MailAttachment> attachments);
 
-} // namespace MailComposition
+}   // namespace MailComposition

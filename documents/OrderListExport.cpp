@@ -33,30 +33,31 @@ QVariant typed(const QVariant &v)
     if (isEmptyValue(v))
         return {};
     switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return v;
-    case QMetaType::QDateTime:
-        return v.toDate();
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-        return v.toDouble();
-    default:
-        return v.toString();
+    case QMetaType::QDate: return v;
+    case QMetaType::QDateTime: return v.toDate();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort: return v.toDouble();
+    default: return v.toString();
     }
 }
 
-} // namespace
+}   // namespace
 
 QVariant cell(const OrderGridModel &model, int row, int column)
 {
     const auto raw = [&](int c) { return model.data(model.index(row, c), OrderGridModel::RawRole); };
     switch (OrderGridModel::column(column).kind) {
-    case OrderColumn::Kind::Rating:
-        return number(raw(column));
+    case OrderColumn::Kind::Rating: return number(raw(column));
     case OrderColumn::Kind::Card:
         // The same rule as the list's tick (3) and cross.
         return CardCellPainter::pictureFor(raw(column)) == 3 ? QCoreApplication::translate("OrderListExport", "Yes")
-                                                              : QCoreApplication::translate("OrderListExport", "No");
+                                                             : QCoreApplication::translate("OrderListExport", "No");
     case OrderColumn::Kind::Balance: {
         const QVariant total = raw(OrderGridModel::Total);
         const QVariant paid = raw(OrderGridModel::Paid);
@@ -74,8 +75,7 @@ QVariant cell(const OrderGridModel &model, int row, int column)
     }
     case OrderColumn::Kind::Status:
     case OrderColumn::Kind::Date:
-    case OrderColumn::Kind::Text:
-        break;
+    case OrderColumn::Kind::Text: break;
     }
     return typed(raw(column));
 }
@@ -119,4 +119,4 @@ void write(const OrderGridModel &model, const QList<int> &columns, const QString
     book.save(path);
 }
 
-} // namespace OrderListExport
+}   // namespace OrderListExport

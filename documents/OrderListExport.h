@@ -19,4 +19,4 @@ QVariant cell(const OrderGridModel &model, int row, int column);
 // workbook, replacing the file. Throws VelmorError when it cannot be written.
 void write(const OrderGridModel &model, const QList<int> &columns, const QString &path);
 
-} // namespace OrderListExport
+}   // namespace OrderListExport

@@ -134,7 +134,7 @@ QByteArray finish(const QByteArray &drawn, const PreparedDocument &doc)
     return QByteArray(reinterpret_cast<const char *>(out->getBuffer()), qsizetype(out->getSize()));
 }
 
-} // namespace
+}   // namespace
 
 QByteArray PdfExport::render(const PreparedDocument &doc)
 {

@@ -30,7 +30,10 @@ struct PreparedDocument
     QList<PreparedPage> pages;
 
     // The object's place on the paper, in mm from the paper's top left corner.
-    QRectF paperRect(const TemplateObject &object) const { return object.rect.translated(margins.left(), margins.top()); }
+    QRectF paperRect(const TemplateObject &object) const
+    {
+        return object.rect.translated(margins.left(), margins.top());
+    }
     // Every text of a page, in drawing order, one per line (for checks and search).
     QString pageText(int page) const;
 };

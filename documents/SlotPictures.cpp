@@ -11,10 +11,9 @@
 namespace {
 
 // The slots in the order they are filled, with the file each shows.
-const std::pair<const char *, const char *> kSlots[] = {{"Picture1", "logo.jpg"},   {"Picture7", "logo.jpg"},
-                                                        {"Picture2", "photo1.jpg"}, {"Picture3", "photo2.jpg"},
-                                                        {"Picture4", "photo3.jpg"}, {"Picture5", "photo4.jpg"},
-                                                        {"Picture6", "photo5.jpg"}};
+const std::pair<const char *, const char *> kSlots[] = {
+    {"Picture1", "logo.jpg"},   {"Picture7", "logo.jpg"},   {"Picture2", "photo1.jpg"}, {"Picture3", "photo2.jpg"},
+    {"Picture4", "photo3.jpg"}, {"Picture5", "photo4.jpg"}, {"Picture6", "photo5.jpg"}};
 
 QString tr(const char *text)
 {
@@ -43,9 +42,10 @@ private:
     bool m_set;
 };
 
-} // namespace
+}   // namespace
 
-SlotPictures SlotPictures::fetch(HttpClient &http, const QString &httpBase, const QString &typeFolder, const QString &hid)
+SlotPictures SlotPictures::fetch(HttpClient &http, const QString &httpBase, const QString &typeFolder,
+                                 const QString &hid)
 {
     SlotPictures out;
     if (httpBase.trimmed().isEmpty())

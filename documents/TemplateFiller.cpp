@@ -21,7 +21,8 @@ QString TemplateFiller::webLink(const QString &target)
         return {};
     const QUrl url = QUrl::fromUserInput(trimmed);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
+    if (!url.isValid()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
         return {};
     if (scheme != QLatin1String("mailto") && url.host().isEmpty())
         return {};

@@ -22,14 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         for (const ChannelBooking &b : list.bookings)
             (void)ParseChannelDate(b.startDate);
-    } catch (const VelmorError &) {
-    }
+    } catch (const VelmorError &) { }
     try {
         const CardDetails card = ChannelAnswers::parseCardDetails(text);
         if (!card.date.isEmpty() && !card.date.contains(QLatin1Char('/')))
             std::abort();
-    } catch (const VelmorError &) {
-    }
+    } catch (const VelmorError &) { }
     (void)ParseChannelDate(text);
     return 0;
 }

@@ -17,13 +17,13 @@ namespace {
 
 void clearBooking(LoginState &s)
 {
-    for (QString *field : {&s.REFERRAL, &s.REFERRAL_ID, &s.STATUS, &s.NAME, &s.SURNAME, &s.ADDRESS, &s.PHONE, &s.EMAIL,
-                           &s.NOTE, &s.CHECK_IN, &s.CHECK_OUT, &s.ROOM, &s.ROOM_DESC, &s.PRICE, &s.NIGHTS, &s.TOTAL,
-                           &s.CC_CODE, &s.CC_HOLDER, &s.CC_DATE, &s.CC_CVV})
+    for (QString *field : {&s.REFERRAL, &s.REFERRAL_ID, &s.STATUS,   &s.NAME,      &s.SURNAME, &s.ADDRESS,   &s.PHONE,
+                           &s.EMAIL,    &s.NOTE,        &s.CHECK_IN, &s.CHECK_OUT, &s.ROOM,    &s.ROOM_DESC, &s.PRICE,
+                           &s.NIGHTS,   &s.TOTAL,       &s.CC_CODE,  &s.CC_HOLDER, &s.CC_DATE, &s.CC_CVV})
         field->clear();
 }
 
-} // namespace
+}   // namespace
 
 BookingImport::BookingImport(AppContext &ctx, ChannelExchange &exchange, std::function<int()> nextInvoiceNumber,
                              QObject *parent)
@@ -42,8 +42,8 @@ BookingImport::BookingImport(AppContext &ctx, ChannelExchange &exchange, std::fu
 ChannelCredentials BookingImport::credentialsOf(const AppContext &ctx)
 {
     const Dataset &hotel = *ctx.data.uHotel;
-    return {hotel.text(QStringLiteral("ch_user_id")),     hotel.text(QStringLiteral("ch_user_pasw")),
-            hotel.text(QStringLiteral("ch_property_id")), hotel.text(QStringLiteral("ch_vendor_id")),
+    return {hotel.text(QStringLiteral("ch_user_id")),         hotel.text(QStringLiteral("ch_user_pasw")),
+            hotel.text(QStringLiteral("ch_property_id")),     hotel.text(QStringLiteral("ch_vendor_id")),
             hotel.text(QStringLiteral("ch_vendor_password")), hotel.text(QStringLiteral("ch_cc_pasw"))};
 }
 
@@ -80,8 +80,8 @@ void BookingImport::start()
     setState(State::Importing);
     try {
         Q_EMIT serverResponse(QString());
-        const QString answer = m_exchange.send(ChannelDocuments::bookingList(
-            credentialsOf(m_ctx), lastImport.toDateTime(), m_ctx.clock.now().addDays(1)));
+        const QString answer = m_exchange.send(
+            ChannelDocuments::bookingList(credentialsOf(m_ctx), lastImport.toDateTime(), m_ctx.clock.now().addDays(1)));
         Q_EMIT serverResponse(answer);
         m_bookings = ChannelAnswers::parseBookingList(answer).bookings;
         m_next = 0;

@@ -73,6 +73,6 @@ private:
     QList<ChannelBooking> m_bookings;
     qsizetype m_next = 0;
     QStringList m_cancellations;
-    int m_waitingRow = -1;    // row of the order list while the new order is not stored
+    int m_waitingRow = -1;   // row of the order list while the new order is not stored
     bool m_stored = false;
 };

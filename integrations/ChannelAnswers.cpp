@@ -16,8 +16,7 @@ class AnswerReader
 {
 public:
     // A byte-order mark that survived decoding is no content.
-    explicit AnswerReader(const QString &text)
-        : m_reader(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text)
+    explicit AnswerReader(const QString &text) : m_reader(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text)
     {
         m_reader.setNamespaceProcessing(false);
     }
@@ -29,8 +28,8 @@ public:
         if (token == QXmlStreamReader::DTD)
             throw VelmorError(QStringLiteral("The answer holds a document type declaration, which is not accepted"));
         if (token == QXmlStreamReader::StartElement && ++m_depth > ChannelAnswers::kMaxDepth)
-            throw VelmorError(QStringLiteral("The answer nests its elements deeper than %1 levels")
-                                  .arg(ChannelAnswers::kMaxDepth));
+            throw VelmorError(
+                QStringLiteral("The answer nests its elements deeper than %1 levels").arg(ChannelAnswers::kMaxDepth));
         if (token == QXmlStreamReader::EndElement)
             --m_depth;
         if (token == QXmlStreamReader::Invalid)
@@ -64,39 +63,38 @@ struct Wanted
 const Wanted &bookingListPaths()
 {
     using B = ChannelBooking;
-    static const Wanted document{
-        QLatin1String(),
-        nullptr,
-        {{QLatin1String("BookingListResponse"),
-          nullptr,
-          {{QLatin1String("Bookings"),
-            nullptr,
-            {{QLatin1String("Booking"),
-              nullptr,
-              {{QLatin1String("Customers"),
-                nullptr,
-                {{QLatin1String("Customer"),
-                  nullptr,
-                  {{QLatin1String("CustomerFName"), &B::firstName},
-                   {QLatin1String("CustomerLName"), &B::lastName},
-                   {QLatin1String("CustomerCountry"), &B::country},
-                   {QLatin1String("CustomerPhone"), &B::phone},
-                   {QLatin1String("CustomerEmail"), &B::email},
-                   {QLatin1String("CustomerNote"), &B::note}}}}},
-               {QLatin1String("StartDate"), &B::startDate},
-               {QLatin1String("EndDate"), &B::endDate},
-               {QLatin1String("TotalPrice"), &B::totalPrice},
-               {QLatin1String("Channel"), &B::channel},
-               {QLatin1String("OrderId"), &B::orderId},
-               {QLatin1String("IsCancellation"), &B::isCancellation},
-               {QLatin1String("Rooms"),
-                nullptr,
-                {{QLatin1String("Room"),
-                  nullptr,
-                  {{QLatin1String("ChannelRoomType"), &B::roomType},
-                   {QLatin1String("RoomDesc"), &B::roomDesc},
-                   {QLatin1String("Price"), &B::roomPrice}}}}}},
-              true}}}}}}};
+    static const Wanted document{QLatin1String(),
+                                 nullptr,
+                                 {{QLatin1String("BookingListResponse"),
+                                   nullptr,
+                                   {{QLatin1String("Bookings"),
+                                     nullptr,
+                                     {{QLatin1String("Booking"),
+                                       nullptr,
+                                       {{QLatin1String("Customers"),
+                                         nullptr,
+                                         {{QLatin1String("Customer"),
+                                           nullptr,
+                                           {{QLatin1String("CustomerFName"), &B::firstName},
+                                            {QLatin1String("CustomerLName"), &B::lastName},
+                                            {QLatin1String("CustomerCountry"), &B::country},
+                                            {QLatin1String("CustomerPhone"), &B::phone},
+                                            {QLatin1String("CustomerEmail"), &B::email},
+                                            {QLatin1String("CustomerNote"), &B::note}}}}},
+                                        {QLatin1String("StartDate"), &B::startDate},
+                                        {QLatin1String("EndDate"), &B::endDate},
+                                        {QLatin1String("TotalPrice"), &B::totalPrice},
+                                        {QLatin1String("Channel"), &B::channel},
+                                        {QLatin1String("OrderId"), &B::orderId},
+                                        {QLatin1String("IsCancellation"), &B::isCancellation},
+                                        {QLatin1String("Rooms"),
+                                         nullptr,
+                                         {{QLatin1String("Room"),
+                                           nullptr,
+                                           {{QLatin1String("ChannelRoomType"), &B::roomType},
+                                            {QLatin1String("RoomDesc"), &B::roomDesc},
+                                            {QLatin1String("Price"), &B::roomPrice}}}}}},
+                                       true}}}}}}};
     return document;
 }
 
@@ -108,7 +106,7 @@ struct Frame
     QString text = {};
 };
 
-} // namespace
+}   // namespace
 
 namespace ChannelAnswers {
 
@@ -156,8 +154,7 @@ BookingListAnswer parseBookingList(const QString &text)
                 answer.bookings.last().*field = open.back().text;
             open.pop_back();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return answer;
@@ -185,7 +182,7 @@ CardDetails parseCardDetails(const QString &text)
     return card;
 }
 
-} // namespace ChannelAnswers
+}   // namespace ChannelAnswers
 
 QDate ParseChannelDate(const QString &text)
 {

@@ -8,21 +8,21 @@
 // lacks one. Only the first customer and the first room are read.
 struct ChannelBooking
 {
-    QString firstName;     // Customers/Customer/CustomerFName
-    QString lastName;      // Customers/Customer/CustomerLName
-    QString country;       // Customers/Customer/CustomerCountry
-    QString phone;         // Customers/Customer/CustomerPhone
-    QString email;         // Customers/Customer/CustomerEmail
-    QString note;          // Customers/Customer/CustomerNote
-    QString startDate;     // StartDate: the first night
-    QString endDate;       // EndDate: the last night
-    QString totalPrice;    // TotalPrice
-    QString channel;       // Channel: short code of the sales channel
-    QString orderId;       // OrderId: the channel manager's id of the booking
+    QString firstName;        // Customers/Customer/CustomerFName
+    QString lastName;         // Customers/Customer/CustomerLName
+    QString country;          // Customers/Customer/CustomerCountry
+    QString phone;            // Customers/Customer/CustomerPhone
+    QString email;            // Customers/Customer/CustomerEmail
+    QString note;             // Customers/Customer/CustomerNote
+    QString startDate;        // StartDate: the first night
+    QString endDate;          // EndDate: the last night
+    QString totalPrice;       // TotalPrice
+    QString channel;          // Channel: short code of the sales channel
+    QString orderId;          // OrderId: the channel manager's id of the booking
     QString isCancellation;   // IsCancellation: "true" or "false"
-    QString roomType;      // Rooms/Room/ChannelRoomType
-    QString roomDesc;      // Rooms/Room/RoomDesc
-    QString roomPrice;     // Rooms/Room/Price
+    QString roomType;         // Rooms/Room/ChannelRoomType
+    QString roomDesc;         // Rooms/Room/RoomDesc
+    QString roomPrice;        // Rooms/Room/Price
 
     bool operator==(const ChannelBooking &) const = default;
 };
@@ -57,7 +57,7 @@ BookingListAnswer parseBookingList(const QString &text);
 // The attributes of the first child element of "BookingPaymentDownloadResponse".
 CardDetails parseCardDetails(const QString &text);
 
-} // namespace ChannelAnswers
+}   // namespace ChannelAnswers
 
 // A channel date "yyyy-MM-dd": characters 1-4 are the year, 6-7 the month and 9-10 the day, and
 // anything after the tenth character is ignored. An invalid date when the text holds none.

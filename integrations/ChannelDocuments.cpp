@@ -12,7 +12,7 @@ QString element(const char *name, const QString &value)
     return QLatin1Char('<') + tag + QLatin1Char('>') + escaped(value) + QLatin1String("</") + tag + QLatin1Char('>');
 }
 
-} // namespace
+}   // namespace
 
 QString escaped(const QString &text)
 {
@@ -44,29 +44,30 @@ QString escaped(const QString &text)
 
 QString test()
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><HelloWorld><Auth></Auth><hello>world</hello></HelloWorld>");
+    return QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><HelloWorld><Auth></Auth><hello>world</hello></HelloWorld>");
 }
 
 QString bookingList(const ChannelCredentials &account, const QDateTime &start, const QDateTime &end)
 {
     const QString indent = QStringLiteral("  ");
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingList><Auth>") + indent
-           + element("UserId", account.userId) + indent + element("UserPassword", account.userPassword) + indent
-           + element("PropertyId", account.propertyId) + indent + element("VendorId", account.vendorId) + indent
-           + element("VendorPassword", account.vendorPassword)
-           + QStringLiteral("</Auth><Options><NormalizeToCurrency>EUR</NormalizeToCurrency></Options>")
-           + element("CreationStartDate", start.toString(kTimeFormat))
-           + element("CreationEndDate", end.toString(kTimeFormat)) + QStringLiteral("</BookingList>");
+        + element("UserId", account.userId) + indent + element("UserPassword", account.userPassword) + indent
+        + element("PropertyId", account.propertyId) + indent + element("VendorId", account.vendorId) + indent
+        + element("VendorPassword", account.vendorPassword)
+        + QStringLiteral("</Auth><Options><NormalizeToCurrency>EUR</NormalizeToCurrency></Options>")
+        + element("CreationStartDate", start.toString(kTimeFormat))
+        + element("CreationEndDate", end.toString(kTimeFormat)) + QStringLiteral("</BookingList>");
 }
 
 QString cardRequest(const ChannelCredentials &account, const QString &orderId)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingPaymentDownload><Auth>")
-           + element("UserId", account.userId) + element("UserPassword", account.userPassword)
-           + element("PropertyId", account.propertyId) + element("VendorId", account.vendorId)
-           + element("VendorPassword", account.vendorPassword) + QStringLiteral("</Auth>")
-           + element("CreditCardPassword", account.cardPassword) + element("OrderId", orderId)
-           + QStringLiteral("</BookingPaymentDownload>");
+        + element("UserId", account.userId) + element("UserPassword", account.userPassword)
+        + element("PropertyId", account.propertyId) + element("VendorId", account.vendorId)
+        + element("VendorPassword", account.vendorPassword) + QStringLiteral("</Auth>")
+        + element("CreditCardPassword", account.cardPassword) + element("OrderId", orderId)
+        + QStringLiteral("</BookingPaymentDownload>");
 }
 
-} // namespace ChannelDocuments
+}   // namespace ChannelDocuments

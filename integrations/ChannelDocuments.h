@@ -6,12 +6,12 @@
 // The property's account at the channel manager, as its `hotel` row holds it.
 struct ChannelCredentials
 {
-    QString userId;             // ch_user_id
-    QString userPassword;       // ch_user_pasw
-    QString propertyId;         // ch_property_id
-    QString vendorId;           // ch_vendor_id
-    QString vendorPassword;     // ch_vendor_password
-    QString cardPassword;       // ch_cc_pasw
+    QString userId;           // ch_user_id
+    QString userPassword;     // ch_user_pasw
+    QString propertyId;       // ch_property_id
+    QString vendorId;         // ch_vendor_id
+    QString vendorPassword;   // ch_vendor_password
+    QString cardPassword;     // ch_cc_pasw
 };
 
 // The request documents of the channel manager's XML interface. Each is one line; the service
@@ -30,4 +30,4 @@ QString cardRequest(const ChannelCredentials &account, const QString &orderId);
 // (control characters other than tab and line breaks, lone surrogates) left out.
 QString escaped(const QString &text);
 
-} // namespace ChannelDocuments
+}   // namespace ChannelDocuments

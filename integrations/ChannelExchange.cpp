@@ -7,8 +7,7 @@
 #include <QUrl>
 
 ChannelExchange::ChannelExchange(HttpClient &http, const ChannelSettings &settings) : m_http(http), m_settings(settings)
-{
-}
+{ }
 
 QString ChannelExchange::send(const QString &document)
 {

@@ -85,4 +85,4 @@ void fillOrder(Dataset &orders, const LoginState &booking, int invoice, const QV
     orders.setText(QStringLiteral("cv"), booking.CC_CVV);
 }
 
-} // namespace ChannelImportRules
+}   // namespace ChannelImportRules

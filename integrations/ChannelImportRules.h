@@ -32,4 +32,4 @@ std::optional<double> decimal(const QString &text);
 // guest, the room (none when `room` is null), the amounts and the card. No other column.
 void fillOrder(Dataset &orders, const LoginState &booking, int invoice, const QVariant &room);
 
-} // namespace ChannelImportRules
+}   // namespace ChannelImportRules

@@ -21,9 +21,9 @@ void wait(int seconds)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-} // namespace
+}   // namespace
 
-ContactSync::ContactSync(Dataset &list, Send send) : m_list(list), m_send(std::move(send)) {}
+ContactSync::ContactSync(Dataset &list, Send send) : m_list(list), m_send(std::move(send)) { }
 
 ContactActions::SyncResult ContactSync::run(int startRow, const QString &labelText,
                                             const ContactActions::Progress &progress)
@@ -32,7 +32,8 @@ ContactActions::SyncResult ContactSync::run(int startRow, const QString &labelTe
     const int count = m_list.recordCount();
     for (int row = qMax(0, startRow); row < count; ++row) {
         m_list.setCurrentRow(row);
-        const GoogleReply reply = sendWithWaits(Contacts::createContactBody(Contacts::contactOf(m_list, row)), shown, progress);
+        const GoogleReply reply =
+            sendWithWaits(Contacts::createContactBody(Contacts::contactOf(m_list, row)), shown, progress);
         if (!reply.ok())
             return {reply.describe()};
         // The cursor moves on and stays on the last row at the end; the label counts the row it

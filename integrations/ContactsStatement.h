@@ -27,4 +27,4 @@ Contact contactOf(const Dataset &list, int row);
 // phone and one e-mail, nothing else.
 QByteArray createContactBody(const Contact &contact);
 
-} // namespace Contacts
+}   // namespace Contacts

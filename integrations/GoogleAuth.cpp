@@ -32,7 +32,7 @@ QByteArray newVerifier()
     return base64Url(bytes);
 }
 
-} // namespace
+}   // namespace
 
 GoogleAuth::GoogleAuth(const GoogleSettings &settings, GoogleTokenStore store, Desktop &desktop, QObject *parent)
     : QObject(parent),
@@ -40,8 +40,7 @@ GoogleAuth::GoogleAuth(const GoogleSettings &settings, GoogleTokenStore store, D
       m_store(std::move(store)),
       m_desktop(desktop),
       m_network(new QNetworkAccessManager(this))
-{
-}
+{ }
 
 GoogleAuth::~GoogleAuth() = default;
 
@@ -139,10 +138,9 @@ void GoogleAuth::startSignIn()
     connect(flow, &QAbstractOAuth::authorizeWithBrowser, this,
             [this](const QUrl &url) { m_desktop.open(url.toString(QUrl::FullyEncoded)); });
     connect(flow, &QAbstractOAuth::granted, this, &GoogleAuth::signInGranted);
-    connect(flow, &QAbstractOAuth2::error, this,
-            [this](const QString &error, const QString &description) {
-                signInFailed(description.isEmpty() ? error : description);
-            });
+    connect(flow, &QAbstractOAuth2::error, this, [this](const QString &error, const QString &description) {
+        signInFailed(description.isEmpty() ? error : description);
+    });
     // The flow of this Qt version stays silent when the token endpoint refuses the code.
     connect(network, &QNetworkAccessManager::finished, this, &GoogleAuth::tokenReplyFinished);
     m_flow = flow;

@@ -54,8 +54,9 @@ ContactActions::SyncResult GoogleContacts::syncContacts(const QString &labelText
         return {};
     const QString token = m_auth->accessToken();
     if (token.isEmpty())
-        return {QCoreApplication::translate("GoogleContacts", "Not signed in to Google: press \"Connect to Google\" "
-                                                              "and grant access in the browser first.")};
+        return {QCoreApplication::translate("GoogleContacts",
+                                            "Not signed in to Google: press \"Connect to Google\" "
+                                            "and grant access in the browser first.")};
 
     const QUrl createContact(m_ctx.config.google.apiUrl + QStringLiteral("/v1/people:createContact"));
     ContactSync sync(list, [&](const QByteArray &body) {

@@ -84,7 +84,8 @@ std::optional<int> parseRetryAfter(const QByteArray &value, const QDateTime &now
     if (ok)
         return qMax(0, seconds);
     // An HTTP date: "Wed, 21 Oct 2015 07:28:00 GMT".
-    const QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(text), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    const QDateTime at =
+        QLocale::c().toDateTime(QString::fromLatin1(text), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
     if (!at.isValid())
         return std::nullopt;
     QDateTime utc = at;
@@ -92,4 +93,4 @@ std::optional<int> parseRetryAfter(const QByteArray &value, const QDateTime &now
     return int(qBound(qint64(0), now.secsTo(utc), qint64(24 * 3600)));
 }
 
-} // namespace GoogleHttp
+}   // namespace GoogleHttp

@@ -15,11 +15,11 @@ class QNetworkAccessManager;
 // (a refused token, a rate limit, a rejected contact).
 struct GoogleReply
 {
-    int status = 0;                   // 0 when no answer came
+    int status = 0;   // 0 when no answer came
     QByteArray body;
-    QString transportError;           // no answer: why
-    QString reason;                   // the status line's text
-    std::optional<int> retryAfter;    // seconds, from Retry-After
+    QString transportError;          // no answer: why
+    QString reason;                  // the status line's text
+    std::optional<int> retryAfter;   // seconds, from Retry-After
 
     bool ok() const { return transportError.isEmpty() && status >= 200 && status < 300; }
     // For the error log: the status line and the service's own message, or the transport error.
@@ -45,4 +45,4 @@ QByteArray form(const QList<QPair<QString, QString>> &fields);
 // A Retry-After value: seconds, or an HTTP date (seconds from `now`, never below 0).
 std::optional<int> parseRetryAfter(const QByteArray &value, const QDateTime &now);
 
-} // namespace GoogleHttp
+}   // namespace GoogleHttp

@@ -9,9 +9,9 @@ namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-} // namespace
+}   // namespace
 
-GoogleTokenStore::GoogleTokenStore(QString path) : m_path(std::move(path)) {}
+GoogleTokenStore::GoogleTokenStore(QString path) : m_path(std::move(path)) { }
 
 GoogleTokens GoogleTokenStore::load() const
 {

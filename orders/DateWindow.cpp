@@ -42,4 +42,4 @@ QDate checkOut(CheckOut shortcut, const QDate &today)
     return today;
 }
 
-} // namespace DateWindow
+}   // namespace DateWindow

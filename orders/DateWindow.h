@@ -22,4 +22,4 @@ Range monthOf(const QDate &dayInMonth);
 Range checkIn(CheckIn shortcut, const QDate &today);
 QDate checkOut(CheckOut shortcut, const QDate &today);
 
-} // namespace DateWindow
+}   // namespace DateWindow

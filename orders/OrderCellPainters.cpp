@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kPictureSize = 32;
 
-} // namespace
+}   // namespace
 
 ImageList::ImageList(QObject *parent) : QObject(parent)
 {
@@ -43,7 +43,8 @@ int RatingCellPainter::pictureFor(const QVariant &rating)
     return -1;
 }
 
-void RatingCellPainter::paint(QPainter &painter, const QRect &cell, const QColor &background, const QVariant &rating) const
+void RatingCellPainter::paint(QPainter &painter, const QRect &cell, const QColor &background,
+                              const QVariant &rating) const
 {
     painter.fillRect(cell, background);
     m_pictures.draw(painter, cell.topLeft() + QPoint(9, 9), pictureFor(rating));
@@ -65,12 +66,14 @@ StatusCellPainter::Look StatusCellPainter::lookFor(const QString &status)
 {
     if (status == QLatin1String("Complete"))
         return Look::Tick;
-    if (status == QLatin1String("Canceled") || status == QLatin1String("Declined") || status == QLatin1String("No_show"))
+    if (status == QLatin1String("Canceled") || status == QLatin1String("Declined")
+        || status == QLatin1String("No_show"))
         return Look::Block;
     return Look::Plain;
 }
 
-void StatusCellPainter::paint(QPainter &painter, const QRect &cell, const QColor &background, const QString &status) const
+void StatusCellPainter::paint(QPainter &painter, const QRect &cell, const QColor &background,
+                              const QString &status) const
 {
     const Look look = lookFor(status);
     // The block stays dark red on a selected row as well.

@@ -28,7 +28,7 @@ private:
 class RatingCellPainter
 {
 public:
-    explicit RatingCellPainter(const ImageList &pictures) : m_pictures(pictures) {}
+    explicit RatingCellPainter(const ImageList &pictures) : m_pictures(pictures) { }
     static int pictureFor(const QVariant &rating);   // -1: no picture
     void paint(QPainter &painter, const QRect &cell, const QColor &background, const QVariant &rating) const;
 
@@ -40,7 +40,7 @@ private:
 class CardCellPainter
 {
 public:
-    explicit CardCellPainter(const ImageList &pictures) : m_pictures(pictures) {}
+    explicit CardCellPainter(const ImageList &pictures) : m_pictures(pictures) { }
     static int pictureFor(const QVariant &card);
     void paint(QPainter &painter, const QRect &cell, const QColor &background, const QVariant &card) const;
 
@@ -54,7 +54,7 @@ class StatusCellPainter
 {
 public:
     enum class Look { Plain, Tick, Block };
-    explicit StatusCellPainter(const ImageList &pictures) : m_pictures(pictures) {}
+    explicit StatusCellPainter(const ImageList &pictures) : m_pictures(pictures) { }
     static Look lookFor(const QString &status);
     void paint(QPainter &painter, const QRect &cell, const QColor &background, const QString &status) const;
 

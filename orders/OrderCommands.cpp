@@ -11,7 +11,7 @@ namespace {
 // Columns of the focused order that COPY carries over, as text.
 const char *const kGuestColumns[] = {"referral", "referral_order_id", "name", "address", "phone", "email", "comment"};
 
-} // namespace
+}   // namespace
 
 OrderCommands::OrderCommands(AppContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx)
 {

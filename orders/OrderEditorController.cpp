@@ -40,8 +40,9 @@ OrderEditorController::OrderEditorController(TDataModule &data, LoginState &logi
       m_dialogs(dialogs),
       m_commands(commands),
       m_noMailing(std::make_unique<NoOrderMailing>()),
-      m_stays(data.db(), login,
-              [this] { m_dialogs.message(tr("This room already booked - please check availability !"), Dialogs::Icon::None); })
+      m_stays(data.db(), login, [this] {
+          m_dialogs.message(tr("This room already booked - please check availability !"), Dialogs::Icon::None);
+      })
 {
     setObjectName(QStringLiteral("OrderEditorController"));
     m_mailing = m_noMailing.get();

@@ -21,20 +21,25 @@ const OrderColumn kColumns[OrderGridModel::ColumnCount] = {
     {QT_TRANSLATE_NOOP("OrderGridModel", "Customer"), "name", Kind::Text, Style::Bold15, 119, kLeft, true, false},
     {QT_TRANSLATE_NOOP("OrderGridModel", "Rating"), "rating", Kind::Rating, Style::Grid, 61, kLeft, false, true},
     {QT_TRANSLATE_NOOP("OrderGridModel", "CC"), "cc", Kind::Card, Style::Grid, 59, kLeft, false, true},
-    {QT_TRANSLATE_NOOP("OrderGridModel", "Check-In"), "checkin", Kind::Date, Style::Regular15, 76, kCentred, false, true},
-    {QT_TRANSLATE_NOOP("OrderGridModel", "Check-Out"), "checkout", Kind::Date, Style::Regular15, 85, kCentred, false, true},
+    {QT_TRANSLATE_NOOP("OrderGridModel", "Check-In"), "checkin", Kind::Date, Style::Regular15, 76, kCentred, false,
+     true},
+    {QT_TRANSLATE_NOOP("OrderGridModel", "Check-Out"), "checkout", Kind::Date, Style::Regular15, 85, kCentred, false,
+     true},
     {QT_TRANSLATE_NOOP("OrderGridModel", "Price"), "price", Kind::Text, Style::Regular15, 42, kCentred, false, true},
     {QT_TRANSLATE_NOOP("OrderGridModel", "Nights"), "nights", Kind::Text, Style::Regular15, 53, kCentred, false, true},
     {QT_TRANSLATE_NOOP("OrderGridModel", "Total"), "total", Kind::Text, Style::Bold15, 57, kCentred, false, true},
     {QT_TRANSLATE_NOOP("OrderGridModel", "Paid"), "prepay", Kind::Text, Style::Regular15, 49, kCentred, false, true},
-    {QT_TRANSLATE_NOOP("OrderGridModel", "Balance"), "balance", Kind::Balance, Style::Bold15, 67, kCentred, false, true},
+    {QT_TRANSLATE_NOOP("OrderGridModel", "Balance"), "balance", Kind::Balance, Style::Bold15, 67, kCentred, false,
+     true},
     {QT_TRANSLATE_NOOP("OrderGridModel", "Room"), "room_id", Kind::Room, Style::Regular15, 127, kLeft, false, false},
     {QT_TRANSLATE_NOOP("OrderGridModel", "Address"), "address", Kind::Text, Style::Regular13, 122, kLeft, true, false},
     {QT_TRANSLATE_NOOP("OrderGridModel", "Comment"), "comment", Kind::Text, Style::Regular13, 135, kLeft, true, false},
     {QT_TRANSLATE_NOOP("OrderGridModel", "Referral"), "referral", Kind::Text, Style::Bold15, 75, kLeft, false, false},
-    {QT_TRANSLATE_NOOP("OrderGridModel", "ID"), "referral_order_id", Kind::Text, Style::Regular13, 68, kCentred, false, false},
+    {QT_TRANSLATE_NOOP("OrderGridModel", "ID"), "referral_order_id", Kind::Text, Style::Regular13, 68, kCentred, false,
+     false},
     {QT_TRANSLATE_NOOP("OrderGridModel", "Staff"), "staff", Kind::Text, Style::Grid, 53, kCentred, true, true},
-    {QT_TRANSLATE_NOOP("OrderGridModel", "Invoice Nr"), "invoice", Kind::Text, Style::Bold15, 78, kCentred, false, true},
+    {QT_TRANSLATE_NOOP("OrderGridModel", "Invoice Nr"), "invoice", Kind::Text, Style::Bold15, 78, kCentred, false,
+     true},
     {QT_TRANSLATE_NOOP("OrderGridModel", ""), "status", Kind::Status, Style::Grid, 32, kLeft, false, false},
 };
 
@@ -43,7 +48,7 @@ bool isEmptyValue(const QVariant &v)
     return !v.isValid() || v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().isEmpty());
 }
 
-} // namespace
+}   // namespace
 
 OrderGridModel::OrderGridModel(Dataset &orders, Dataset &rooms, const QFont &gridFont, QObject *parent)
     : QAbstractTableModel(parent), m_orders(orders), m_rooms(rooms)
@@ -163,18 +168,14 @@ QString OrderGridModel::text(int row, int column) const
     switch (c.kind) {
     case Kind::Rating:
     case Kind::Card:
-    case Kind::Status:
-        return {};
+    case Kind::Status: return {};
     case Kind::Date: {
         const QVariant v = raw(row, column);
         return isEmptyValue(v) ? QString() : v.toDate().toString(QStringLiteral("MM.dd"));
     }
-    case Kind::Balance:
-        return balanceText(raw(row, Total), raw(row, Paid), Dataset::displayText(raw(row, column)));
-    case Kind::Room:
-        return roomTitle(raw(row, column));
-    case Kind::Text:
-        break;
+    case Kind::Balance: return balanceText(raw(row, Total), raw(row, Paid), Dataset::displayText(raw(row, column)));
+    case Kind::Room: return roomTitle(raw(row, column));
+    case Kind::Text: break;
     }
     return Dataset::displayText(raw(row, column));
 }
@@ -195,18 +196,12 @@ QVariant OrderGridModel::data(const QModelIndex &index, int role) const
         return {};
     const OrderColumn &c = kColumns[index.column()];
     switch (role) {
-    case Qt::DisplayRole:
-        return text(index.row(), index.column());
-    case RawRole:
-        return raw(index.row(), index.column());
-    case Qt::FontRole:
-        return m_fonts[int(c.style)];
-    case Qt::TextAlignmentRole:
-        return int(c.alignment);
-    case Qt::BackgroundRole:
-        return rowColor(index.row());
-    default:
-        return {};
+    case Qt::DisplayRole: return text(index.row(), index.column());
+    case RawRole: return raw(index.row(), index.column());
+    case Qt::FontRole: return m_fonts[int(c.style)];
+    case Qt::TextAlignmentRole: return int(c.alignment);
+    case Qt::BackgroundRole: return rowColor(index.row());
+    default: return {};
     }
 }
 
@@ -216,14 +211,10 @@ QVariant OrderGridModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     const OrderColumn &c = kColumns[section];
     switch (role) {
-    case Qt::DisplayRole:
-        return tr(c.caption);
-    case Qt::TextAlignmentRole:
-        return int(c.captionCentred ? kCentred : kLeft);
-    case Qt::ToolTipRole:
-        return section == Referral ? tr("Customer refferer") : QVariant();
-    default:
-        return {};
+    case Qt::DisplayRole: return tr(c.caption);
+    case Qt::TextAlignmentRole: return int(c.captionCentred ? kCentred : kLeft);
+    case Qt::ToolTipRole: return section == Referral ? tr("Customer refferer") : QVariant();
+    default: return {};
     }
 }
 

@@ -37,8 +37,27 @@ class OrderGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Customer, Rating, CC, CheckIn, CheckOut, Price, Nights, Total, Paid, Balance, Room, Address, Comment,
-                  Referral, ID, Staff, InvoiceNr, StatusColumn, ColumnCount };
+    enum Column {
+        Customer,
+        Rating,
+        CC,
+        CheckIn,
+        CheckOut,
+        Price,
+        Nights,
+        Total,
+        Paid,
+        Balance,
+        Room,
+        Address,
+        Comment,
+        Referral,
+        ID,
+        Staff,
+        InvoiceNr,
+        StatusColumn,
+        ColumnCount
+    };
     // The value behind a cell, for the drawn columns.
     static constexpr int RawRole = Qt::UserRole + 1;
 

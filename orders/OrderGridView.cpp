@@ -7,8 +7,8 @@
 #include "platform/ErrorSink.h"
 #include "ui/Colors.h"
 #include "ui/CornerButton.h"
-#include "ui/GridCursor.h"
 #include "ui/Fonts.h"
+#include "ui/GridCursor.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -27,12 +27,11 @@ QColor buttonShadow()
     return QApplication::palette().color(QPalette::Dark);
 }
 
-} // namespace
+}   // namespace
 
 OrderGridDelegate::OrderGridDelegate(const OrderGridModel &model, const ImageList &pictures, QObject *parent)
     : QStyledItemDelegate(parent), m_model(model), m_rating(pictures), m_card(pictures), m_status(pictures)
-{
-}
+{ }
 
 void OrderGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -49,8 +48,7 @@ void OrderGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     case OrderColumn::Kind::Status:
         m_status.paint(*painter, option.rect, background, index.data(OrderGridModel::RawRole).toString());
         return;
-    default:
-        break;
+    default: break;
     }
 
     painter->fillRect(option.rect, background);
@@ -66,7 +64,8 @@ void OrderGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (column.wrap)
         painter->drawText(area, int(column.alignment) | Qt::TextWordWrap, text);
     else
-        painter->drawText(area, int(column.alignment), QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
+        painter->drawText(area, int(column.alignment),
+                          QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
     painter->restore();
 }
 
@@ -87,9 +86,9 @@ OrderGridFooter::OrderGridFooter(QTableView &view, Dataset &orders, QWidget *par
 void OrderGridFooter::recount()
 {
     m_totals = OrderGridModel::totals(m_orders);
-    setAccessibleName(tr("Orders: %1, Total: %2, Paid: %3").arg(text(OrderGridModel::Customer),
-                                                                   text(OrderGridModel::Total),
-                                                                   text(OrderGridModel::Paid)));
+    setAccessibleName(
+        tr("Orders: %1, Total: %2, Paid: %3")
+            .arg(text(OrderGridModel::Customer), text(OrderGridModel::Total), text(OrderGridModel::Paid)));
     update();
 }
 
@@ -217,8 +216,8 @@ void OrderGridView::fitColumns()
     const int available = viewport()->width();
     int used = 0;
     for (int c = 0; c < OrderGridModel::ColumnCount; ++c) {
-        const int width = c == OrderGridModel::ColumnCount - 1 ? available - used
-                                                                : available * OrderGridModel::column(c).width / sum;
+        const int width =
+            c == OrderGridModel::ColumnCount - 1 ? available - used : available * OrderGridModel::column(c).width / sum;
         if (horizontalHeader()->sectionSize(c) != width)
             horizontalHeader()->resizeSection(c, width);
         used += width;

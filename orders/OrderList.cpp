@@ -21,9 +21,9 @@ namespace {
 
 constexpr int kButtonWidth = 60;
 constexpr int kButtonHeight = 38;
-constexpr int kGroupTop = 30;    // first row of buttons
-constexpr int kRowStep = 42;     // button height and a gap
-constexpr int kColumnStep = 67;  // button width and a gap
+constexpr int kGroupTop = 30;     // first row of buttons
+constexpr int kRowStep = 42;      // button height and a gap
+constexpr int kColumnStep = 67;   // button width and a gap
 
 QLabel *groupCaption(const QString &text, QWidget *parent, int left, int width)
 {
@@ -50,7 +50,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 OrderList::OrderList(AppContext &ctx, QWidget *toolbar, QObject *parent)
     : QObject(parent), m_ctx(ctx), m_toolbar(toolbar)
@@ -105,11 +105,20 @@ void OrderList::buildButtons()
     using Filter = OrderListStatements::StatusFilter;
 
     groupCaption(tr("Check-In:"), m_toolbar, 215, 195);
-    struct In { const char *name; const char *caption; CheckIn shortcut; };
-    const In checkIns[] = {{"cxButton1", QT_TR_NOOP("Week -"), CheckIn::WeekBack},     {"cxButton2", QT_TR_NOOP("This Week"), CheckIn::ThisWeek},
-                           {"cxButton3", QT_TR_NOOP("Week +"), CheckIn::WeekAhead},    {"cxButton4", QT_TR_NOOP("Yesterday"), CheckIn::Yesterday},
-                           {"cxButton13", QT_TR_NOOP("TODAY"), CheckIn::Today},        {"cxButton14", QT_TR_NOOP("Tomorrow"), CheckIn::Tomorrow},
-                           {"cxButton15", QT_TR_NOOP("Month -"), CheckIn::MonthBack},  {"cxButton25", QT_TR_NOOP("This Month"), CheckIn::ThisMonth},
+    struct In
+    {
+        const char *name;
+        const char *caption;
+        CheckIn shortcut;
+    };
+    const In checkIns[] = {{"cxButton1", QT_TR_NOOP("Week -"), CheckIn::WeekBack},
+                           {"cxButton2", QT_TR_NOOP("This Week"), CheckIn::ThisWeek},
+                           {"cxButton3", QT_TR_NOOP("Week +"), CheckIn::WeekAhead},
+                           {"cxButton4", QT_TR_NOOP("Yesterday"), CheckIn::Yesterday},
+                           {"cxButton13", QT_TR_NOOP("TODAY"), CheckIn::Today},
+                           {"cxButton14", QT_TR_NOOP("Tomorrow"), CheckIn::Tomorrow},
+                           {"cxButton15", QT_TR_NOOP("Month -"), CheckIn::MonthBack},
+                           {"cxButton25", QT_TR_NOOP("This Month"), CheckIn::ThisMonth},
                            {"cxButton26", QT_TR_NOOP("Month +"), CheckIn::MonthAhead}};
     for (int i = 0; i < 9; ++i) {
         FlatButton *b = addButton(checkIns[i].name, checkIns[i].caption, 215 + (i % 3) * kColumnStep,
@@ -120,7 +129,12 @@ void OrderList::buildButtons()
     }
 
     groupCaption(tr("Check-Out:"), m_toolbar, 420, 68);
-    struct Out { const char *name; const char *caption; CheckOut shortcut; };
+    struct Out
+    {
+        const char *name;
+        const char *caption;
+        CheckOut shortcut;
+    };
     const Out checkOuts[] = {{"cxButton39", QT_TR_NOOP("Yesterday"), CheckOut::Yesterday},
                              {"cxButton41", QT_TR_NOOP("Today"), CheckOut::Today},
                              {"cxButton42", QT_TR_NOOP("Tomorrow"), CheckOut::Tomorrow}};
@@ -131,7 +145,12 @@ void OrderList::buildButtons()
     }
 
     groupCaption(tr("Status:"), m_toolbar, 490, 65);
-    struct St { const char *name; const char *caption; Filter filter; };
+    struct St
+    {
+        const char *name;
+        const char *caption;
+        Filter filter;
+    };
     const St statuses[] = {{"cxButton43", QT_TR_NOOP("Balance <> 0"), Filter::BalanceNotZero},
                            {"cxButton44", QT_TR_NOOP("New"), Filter::New},
                            {"cxButton45", QT_TR_NOOP("Not Complete"), Filter::NotComplete}};
@@ -175,9 +194,8 @@ void OrderList::checkOut(DateWindow::CheckOut shortcut)
 
 void OrderList::status(OrderListStatements::StatusFilter filter)
 {
-    m_ctx.data.UniQuery1->openWith(
-        OrderListStatements::status(m_ctx.data.db(), filter, m_ctx.login.hid, m_ctx.dateWindow.from(),
-                                    m_ctx.dateWindow.to()));
+    m_ctx.data.UniQuery1->openWith(OrderListStatements::status(m_ctx.data.db(), filter, m_ctx.login.hid,
+                                                               m_ctx.dateWindow.from(), m_ctx.dateWindow.to()));
 }
 
 bool OrderList::eventFilter(QObject *watched, QEvent *event)

@@ -25,11 +25,13 @@ QString checkOut(const Database &db, DateWindow::CheckOut which, const QString &
                                         "DATE_FORMAT(?,'%Y-%m-%d') order by checkin asc"),
                          {Database::idValue(hid), day});
     case DateWindow::CheckOut::Today:
-        return db.format(QStringLiteral("SELECT * FROM orders WHERE hotel_id = ? and checkout = ? order by checkin asc"),
-                         {Database::idValue(hid), day});
+        return db.format(
+            QStringLiteral("SELECT * FROM orders WHERE hotel_id = ? and checkout = ? order by checkin asc"),
+            {Database::idValue(hid), day});
     case DateWindow::CheckOut::Tomorrow:
-        return db.format(QStringLiteral("SELECT * FROM orders WHERE hotel_id = ? and checkout =  ? order by checkin asc"),
-                         {Database::idValue(hid), day});
+        return db.format(
+            QStringLiteral("SELECT * FROM orders WHERE hotel_id = ? and checkout =  ? order by checkin asc"),
+            {Database::idValue(hid), day});
     }
     return {};
 }
@@ -38,9 +40,13 @@ QString status(const Database &db, StatusFilter filter, const QString &hid, cons
 {
     QString condition;
     switch (filter) {
-    case StatusFilter::BalanceNotZero: condition = QStringLiteral("and (total-prepay <> 0) order by checkin asc"); break;
+    case StatusFilter::BalanceNotZero:
+        condition = QStringLiteral("and (total-prepay <> 0) order by checkin asc");
+        break;
     case StatusFilter::New: condition = QStringLiteral("and (status = 'New') order by checkin asc"); break;
-    case StatusFilter::NotComplete: condition = QStringLiteral("and (status <> 'Completed') order by checkin asc"); break;
+    case StatusFilter::NotComplete:
+        condition = QStringLiteral("and (status <> 'Completed') order by checkin asc");
+        break;
     }
     return db.format(QStringLiteral("SELECT * FROM orders\n"
                                     "WHERE (hotel_id = ?) and (checkin >= ? and checkin <= ?)\n")
@@ -48,4 +54,4 @@ QString status(const Database &db, StatusFilter filter, const QString &hid, cons
                      {Database::idValue(hid), from, to});
 }
 
-} // namespace OrderListStatements
+}   // namespace OrderListStatements

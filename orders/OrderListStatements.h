@@ -23,4 +23,4 @@ QString checkOut(const Database &db, DateWindow::CheckOut which, const QString &
 // The window's orders narrowed by balance or status.
 QString status(const Database &db, StatusFilter filter, const QString &hid, const QDate &from, const QDate &to);
 
-} // namespace OrderListStatements
+}   // namespace OrderListStatements

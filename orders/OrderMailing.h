@@ -18,6 +18,6 @@ public:
 class NoOrderMailing final : public OrderMailing
 {
 public:
-    void sendApproval() override {}
-    void sendInvoice() override {}
+    void sendApproval() override { }
+    void sendInvoice() override { }
 };

@@ -39,7 +39,7 @@ QString conflictCondition(const Database &db, const QDate &checkin, const QDate 
                      {day(checkin), day(checkout), Database::idValue(hid), roomId});
 }
 
-} // namespace
+}   // namespace
 
 QString roomConflictStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
                               const QVariant &roomId, const QVariant &orderId)
@@ -53,7 +53,8 @@ QString roomConflictStatement(const Database &db, const QDate &checkin, const QD
 QString overlappingOrdersStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
                                    const QVariant &roomId, const QString &orderKeySql)
 {
-    QString sql = QStringLiteral("SELECT order_id FROM orders WHERE ") + conflictCondition(db, checkin, checkout, hid, roomId);
+    QString sql =
+        QStringLiteral("SELECT order_id FROM orders WHERE ") + conflictCondition(db, checkin, checkout, hid, roomId);
     if (orderKeySql != QLatin1String("NULL"))
         sql += QStringLiteral(" and order_id <> ") + orderKeySql;
     return sql;
@@ -74,4 +75,4 @@ Quote quote(double priceDay, const QDate &checkin, const QDate &checkout)
     return q;
 }
 
-} // namespace Pricing
+}   // namespace Pricing

@@ -42,4 +42,4 @@ struct Quote
 };
 Quote quote(double priceDay, const QDate &checkin, const QDate &checkout);
 
-} // namespace Pricing
+}   // namespace Pricing

@@ -16,12 +16,11 @@ bool cancelled(const QVariant &status)
     return status.toString() == QLatin1String("Canceled");
 }
 
-} // namespace
+}   // namespace
 
 StayConflicts::StayConflicts(const Database &db, const LoginState &login, std::function<void()> warn)
     : m_db(db), m_login(login), m_warn(std::move(warn))
-{
-}
+{ }
 
 void StayConflicts::warned(const Stay &stay, const QList<qlonglong> &orderIds)
 {

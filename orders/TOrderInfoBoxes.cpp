@@ -125,7 +125,8 @@ void ListBox::hidePopup()
 QVariant HeadingProxy::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        const QString name = sourceModel() ? sourceModel()->headerData(section, orientation, role).toString() : QString();
+        const QString name =
+            sourceModel() ? sourceModel()->headerData(section, orientation, role).toString() : QString();
         const auto it = m_headings.constFind(name);
         if (it != m_headings.constEnd())
             return *it;

@@ -33,10 +33,10 @@ public Q_SLOTS:
     void pick(const QDate &day);
 
 Q_SIGNALS:
-    void textEdited();          // the user typed
-    void editingFinished();     // typing ended (Enter or the box lost the focus)
-    void picked();              // a day was picked in the calendar
-    void calendarClosed();      // the calendar closed, whether a day was picked or not
+    void textEdited();        // the user typed
+    void editingFinished();   // typing ended (Enter or the box lost the focus)
+    void picked();            // a day was picked in the calendar
+    void calendarClosed();    // the calendar closed, whether a day was picked or not
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

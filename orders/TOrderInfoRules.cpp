@@ -1,6 +1,5 @@
 #include "orders/TOrderInfoRules.h"
 
-
 namespace OrderEditorRules {
 
 QStringList statusChoices()
@@ -20,7 +19,7 @@ bool offersConfirmation(const QString &rowEmail, const QString &rowStatus, const
     static const QStringList settled = {QStringLiteral("Approved"), QStringLiteral("Canceled"),
                                         QStringLiteral("Completed")};
     return !rowEmail.isEmpty() && !settled.contains(rowStatus) && statusBox != QLatin1String("Complete")
-           && totalBox != payedBox && !emailBox.isEmpty();
+        && totalBox != payedBox && !emailBox.isEmpty();
 }
 
 bool offersInvoice(const QString &statusBox, const QString &totalBox, const QString &payedBox, const QString &emailBox)
@@ -54,4 +53,4 @@ bool asksToSaveOnClose(bool editingExistingRow, bool modified)
     return editingExistingRow && modified;
 }
 
-} // namespace OrderEditorRules
+}   // namespace OrderEditorRules

@@ -34,4 +34,4 @@ bool hidesAfterSave(const QString &statusBox);
 // Closing asks to save only an existing order with unsaved changes, never a new one.
 bool asksToSaveOnClose(bool editingExistingRow, bool modified);
 
-} // namespace OrderEditorRules
+}   // namespace OrderEditorRules

@@ -28,12 +28,11 @@ QString twoDecimals(double value)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 ServiceDelegate::ServiceDelegate(Dataset &services, Dataset &extras, QObject *parent)
     : QStyledItemDelegate(parent), m_services(services), m_extras(extras)
-{
-}
+{ }
 
 QString ServiceDelegate::fieldOf(const QModelIndex &index) const
 {
@@ -62,7 +61,8 @@ void ServiceDelegate::initStyleOption(QStyleOptionViewItem *option, const QModel
     }
 }
 
-QWidget *ServiceDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+QWidget *ServiceDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
 {
     if (fieldOf(index) != kService)
         return QStyledItemDelegate::createEditor(parent, option, index);

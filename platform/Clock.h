@@ -21,8 +21,8 @@ public:
 class FixedClock final : public Clock
 {
 public:
-    explicit FixedClock(QDateTime at) : m_at(std::move(at)) {}
-    explicit FixedClock(QDate day) : m_at(day, QTime(12, 0)) {}
+    explicit FixedClock(QDateTime at) : m_at(std::move(at)) { }
+    explicit FixedClock(QDate day) : m_at(day, QTime(12, 0)) { }
     QDateTime now() const override { return m_at; }
     void set(QDateTime at) { m_at = std::move(at); }
     void set(QDate day) { m_at = QDateTime(day, QTime(12, 0)); }

@@ -59,11 +59,10 @@ int positiveNumber(const IniFile &ini, const char *section, const char *key, int
 bool readableByOthers(const QString &path)
 {
     const QFileDevice::Permissions p = QFileInfo(path).permissions();
-    return p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                | QFileDevice::WriteOther);
+    return p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther);
 }
 
-} // namespace
+}   // namespace
 
 Config Config::load(const Source &source)
 {

@@ -83,7 +83,7 @@ class Config
 public:
     DatabaseSettings database;
     std::optional<int> operatorHotelId;
-    QString webSite;     // bare host name, no scheme
+    QString webSite;   // bare host name, no scheme
     QString helpSite;
     QString ipInfoUrl;
     QString updateUrl;
@@ -94,7 +94,7 @@ public:
     GoogleSettings google;
     DocumentSettings documents;
 
-    QString filePath;    // the file this was read from; empty when none existed
+    QString filePath;   // the file this was read from; empty when none existed
 
     // Where the configuration comes from: "--config FILE" in the arguments, else $VELMOR_CONFIG,
     // else velmor.conf in the user's config folder. `named` is false only for that default.

@@ -15,9 +15,9 @@ void runToEnd(QKeychain::Job &job)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-} // namespace
+}   // namespace
 
-KeychainStore::KeychainStore(QString service) : m_service(std::move(service)) {}
+KeychainStore::KeychainStore(QString service) : m_service(std::move(service)) { }
 
 std::optional<QString> KeychainStore::read(const QString &account)
 {

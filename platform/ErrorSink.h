@@ -47,7 +47,6 @@ bool guarded(ErrorSink &sink, const QObject *reporter, F &&action) noexcept
 template<class Sender, class Signal, class F>
 QMetaObject::Connection connectGuarded(ErrorSink &sink, Sender *sender, Signal signal, QObject *context, F action)
 {
-    return QObject::connect(sender, signal, context, [&sink, sender, action](auto &&...) {
-        guarded(sink, sender, action);
-    });
+    return QObject::connect(sender, signal, context,
+                            [&sink, sender, action](auto &&...) { guarded(sink, sender, action); });
 }

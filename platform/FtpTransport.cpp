@@ -93,9 +93,9 @@ CURLcode perform(const Transfer &t, long useSsl, QString &reason)
     return result;
 }
 
-} // namespace
+}   // namespace
 
-FtpTransport::FtpTransport(FtpAccount account) : m_account(std::move(account)) {}
+FtpTransport::FtpTransport(FtpAccount account) : m_account(std::move(account)) { }
 
 bool FtpTransport::encryptsData()
 {
@@ -116,8 +116,11 @@ void FtpTransport::upload(const QStringList &folders, const QString &fileName, c
         path += QLatin1Char('/') + segment(folder);
     path += QLatin1Char('/') + segment(fileName);
     const Transfer transfer{QStringLiteral("ftp://%1:%2%3").arg(m_account.host).arg(m_account.port).arg(path).toUtf8(),
-                            m_account.user.toUtf8(), m_account.password.toUtf8(), m_caFile.toLocal8Bit(),
-                            long(m_timeoutSeconds), data};
+                            m_account.user.toUtf8(),
+                            m_account.password.toUtf8(),
+                            m_caFile.toLocal8Bit(),
+                            long(m_timeoutSeconds),
+                            data};
 
     initialiseCurl();
     QString reason;

@@ -43,7 +43,7 @@ HostAddress parseOne(const QString &entry, int defaultPort)
     return {entry, defaultPort};
 }
 
-} // namespace
+}   // namespace
 
 namespace HostList {
 
@@ -77,4 +77,4 @@ QList<HostAddress> tryLast(QList<HostAddress> hosts, const HostAddress &first)
     return hosts;
 }
 
-} // namespace HostList
+}   // namespace HostList

@@ -26,4 +26,4 @@ QString clientHost(const QList<HostAddress> &hosts);
 // The same servers with `first` moved to the end (after its node failed, the others go first).
 QList<HostAddress> tryLast(QList<HostAddress> hosts, const HostAddress &first);
 
-} // namespace HostList
+}   // namespace HostList

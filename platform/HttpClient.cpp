@@ -8,7 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-HttpClient::HttpClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+HttpClient::HttpClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) { }
 
 HttpClient::~HttpClient() = default;
 
@@ -52,7 +52,8 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
     BusyPointer busy;
     Q_EMIT transferStarted();
     // A HEAD sent as a custom verb would wait for a body that a HEAD answer never carries.
-    QNetworkReply *reply = verb == "HEAD" ? m_manager->head(request) : m_manager->sendCustomRequest(request, verb, body);
+    QNetworkReply *reply =
+        verb == "HEAD" ? m_manager->head(request) : m_manager->sendCustomRequest(request, verb, body);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpClient::progress);
     // An answer over the limit is cut off as soon as it shows: by its announced length or by
     // what has arrived, so that it is never held whole.
@@ -64,9 +65,8 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
                 reply->abort();
             }
         };
-        connect(reply, &QNetworkReply::metaDataChanged, this, [reply, check] {
-            check(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-        });
+        connect(reply, &QNetworkReply::metaDataChanged, this,
+                [reply, check] { check(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
         connect(reply, &QNetworkReply::downloadProgress, this, [check](qint64 received, qint64) { check(received); });
     }
     QEventLoop loop;
@@ -92,7 +92,8 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
         response.contentLength = length.toLongLong();
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
-    const QString reason = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    const QString reason =
+        QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     reply->deleteLater();
     Q_EMIT transferFinished();
 

@@ -30,7 +30,7 @@ QString trimBlanks(QStringView text)
     throw VelmorError(QStringLiteral("The configuration file %1: %2").arg(place, what));
 }
 
-} // namespace
+}   // namespace
 
 IniFile IniFile::read(const QString &path)
 {

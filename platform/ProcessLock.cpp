@@ -10,7 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-ProcessLock::ProcessLock(QString path) : m_path(std::move(path)) {}
+ProcessLock::ProcessLock(QString path) : m_path(std::move(path)) { }
 
 ProcessLock::~ProcessLock()
 {
@@ -35,8 +35,8 @@ bool ProcessLock::tryLock()
         ::close(fd);
         if (error == EWOULDBLOCK)
             return false;
-        throw VelmorError(QStringLiteral("Cannot lock the file %1: %2")
-                              .arg(m_path, QString::fromLocal8Bit(std::strerror(error))));
+        throw VelmorError(
+            QStringLiteral("Cannot lock the file %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(error))));
     }
     m_fd = fd;
     return true;

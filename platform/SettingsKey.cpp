@@ -8,8 +8,7 @@ QSettingsKey::QSettingsKey(const QString &iniPath)
                      ? std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                    QStringLiteral("VELMORDESK"), QStringLiteral("VELMORDESK"))
                      : std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
-{
-}
+{ }
 
 QSettingsKey::~QSettingsKey() = default;
 

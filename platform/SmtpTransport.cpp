@@ -41,7 +41,8 @@ void checkAddress(const QString &address)
     for (const QChar c : address) {
         const char16_t u = c.unicode();
         if (u < 0x21 || u == 0x7f || u == '<' || u == '>' || u == ',')
-            throw VelmorError(tr("Invalid e-mail address: %1").arg(QString(address).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            throw VelmorError(
+                tr("Invalid e-mail address: %1").arg(QString(address).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     }
 }
 
@@ -143,7 +144,8 @@ QByteArray crlfText(QString text)
 
 QByteArray contentType(const QString &fileName)
 {
-    return fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? "application/pdf" : "application/octet-stream";
+    return fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? "application/pdf"
+                                                                         : "application/octet-stream";
 }
 
 struct Progress
@@ -160,9 +162,9 @@ int progressed(void *userData, curl_off_t, curl_off_t, curl_off_t total, curl_of
     return 0;
 }
 
-} // namespace
+}   // namespace
 
-SmtpTransport::SmtpTransport(SmtpAccount account) : m_account(std::move(account)) {}
+SmtpTransport::SmtpTransport(SmtpAccount account) : m_account(std::move(account)) { }
 
 QStringList SmtpTransport::recipients(const QString &to)
 {
@@ -226,7 +228,8 @@ QList<QByteArray> SmtpTransport::headerLines(const MailMessage &message, const Q
     lines << "Date: " + rfc5322Date(date);
     const qsizetype at = message.fromAddress.lastIndexOf(QLatin1Char('@'));
     const QString domain = at >= 0 ? message.fromAddress.mid(at + 1) : QStringLiteral("velmor.invalid");
-    lines << "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + '@' + domain.toUtf8() + '>';
+    lines << "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + '@' + domain.toUtf8()
+            + '>';
     return lines;
 }
 

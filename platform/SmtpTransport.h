@@ -12,7 +12,7 @@ struct SmtpAccount
 {
     QString host;
     int port = 25;
-    QString user;       // empty: no login
+    QString user;   // empty: no login
     QString password;
 };
 
@@ -29,7 +29,7 @@ struct MailMessage
     QString fromAddress;   // address of From, Sender and Reply-To, and the envelope sender
     QString to;            // one address, or several separated by commas
     QString subject;
-    QString text;          // the whole text part
+    QString text;   // the whole text part
     QList<MailAttachment> attachments;
 };
 

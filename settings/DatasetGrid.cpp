@@ -26,7 +26,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 DatasetGrid::DatasetGrid(Dataset &dataset, QList<GridColumn> columns, ErrorSink &errors, QWidget *parent)
     : QTableView(parent), m_cursor(new GridCursor(dataset, errors, this)), m_errors(errors)

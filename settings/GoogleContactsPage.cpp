@@ -38,9 +38,9 @@ GoogleContactsPage::GoogleContactsPage(AppContext &ctx, QWidget *parent)
     Button37->setEnabled(false);
     Button3->setEnabled(false);
 
-    const QList<GridColumn> columns{{QStringLiteral("name"), {}, true},     {QStringLiteral("email"), {}, true},
-                                    {QStringLiteral("phone"), {}, true},    {QStringLiteral("referral"), {}, true},
-                                    {QStringLiteral("checkin"), {}, true},  {QStringLiteral("price"), {}, true},
+    const QList<GridColumn> columns{{QStringLiteral("name"), {}, true},    {QStringLiteral("email"), {}, true},
+                                    {QStringLiteral("phone"), {}, true},   {QStringLiteral("referral"), {}, true},
+                                    {QStringLiteral("checkin"), {}, true}, {QStringLiteral("price"), {}, true},
                                     {QStringLiteral("comment"), {}, true}};
     grid = new DatasetGrid(*ctx.data.UniQuery4, columns, ctx.errors, this);
     grid->setObjectName(QStringLiteral("Grid"));

@@ -98,8 +98,7 @@ QVariant GridColumns::data(const QModelIndex &index, int role) const
         if (role == Qt::EditRole)
             return value;
         return {};
-    case GridColumn::Text:
-        break;
+    case GridColumn::Text: break;
     }
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_dataset->data(mapToSource(index), role);

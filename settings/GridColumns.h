@@ -12,7 +12,7 @@ struct GridColumn
     enum Kind { Text, Masked, YesNo };
 
     QString field;
-    QString header;           // empty: the field name
+    QString header;   // empty: the field name
     bool readOnly = false;
     Kind kind = Text;
 };

@@ -6,7 +6,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 
-InvoicePage::InvoicePage(AppContext &ctx, QWidget *parent) : SettingsPageBase(ctx, tr("Invoice"), ctx.data.uHotel, parent)
+InvoicePage::InvoicePage(AppContext &ctx, QWidget *parent)
+    : SettingsPageBase(ctx, tr("Invoice"), ctx.data.uHotel, parent)
 {
     setObjectName(QStringLiteral("InvoicePage"));
     auto *columns = new QHBoxLayout;

@@ -28,7 +28,8 @@ QStringList ftpFolders(const QString &typeFolder, const QString &hid)
 {
     for (const QString &name : {typeFolder, hid})
         if (!isPlainFolderName(name))
-            throw VelmorError(QCoreApplication::translate("PhotoStorage", "\"%1\" cannot be used as a folder name on the photo server")
+            throw VelmorError(QCoreApplication::translate("PhotoStorage",
+                                                          "\"%1\" cannot be used as a folder name on the photo server")
                                   .arg(name));
     return {QStringLiteral("public_html"), typeFolder, hid};
 }
@@ -44,4 +45,4 @@ QUrl webUrl(const QString &httpBase, const QString &typeFolder, const QString &h
     return QUrl(base + path, QUrl::StrictMode);
 }
 
-} // namespace PhotoStorage
+}   // namespace PhotoStorage

@@ -24,4 +24,4 @@ QStringList ftpFolders(const QString &typeFolder, const QString &hid);
 // ("Swap house") is written %20.
 QUrl webUrl(const QString &httpBase, const QString &typeFolder, const QString &hid, const QString &fileName);
 
-} // namespace PhotoStorage
+}   // namespace PhotoStorage

@@ -5,11 +5,11 @@
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
-#include "ui/FlatButton.h"
 #include "platform/FtpTransport.h"
 #include "platform/HttpClient.h"
 #include "settings/PhotoStorage.h"
 #include "settings/ScalePicture.h"
+#include "ui/FlatButton.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -29,7 +29,7 @@ public:
     WaitPointer &operator=(const WaitPointer &) = delete;
 };
 
-} // namespace
+}   // namespace
 
 PhotosPage::PhotosPage(AppContext &ctx, QWidget *parent) : SettingsPageBase(ctx, tr("Photos"), nullptr, parent)
 {
@@ -101,12 +101,11 @@ void PhotosPage::loadPictures()
         try {
             const QString &type = m_ctx.login.htype;
             if (PhotoStorage::isPlainFolderName(type) && PhotoStorage::isPlainFolderName(m_ctx.login.hid)) {
-                const HttpResponse response =
-                    m_ctx.http.get(PhotoStorage::webUrl(m_ctx.config.photos.httpBase, type, m_ctx.login.hid, files.at(i)));
+                const HttpResponse response = m_ctx.http.get(
+                    PhotoStorage::webUrl(m_ctx.config.photos.httpBase, type, m_ctx.login.hid, files.at(i)));
                 picture = QImage::fromData(response.body, "JPEG");
             }
-        } catch (const VelmorError &) {
-        }
+        } catch (const VelmorError &) { }
         if (picture.isNull()) {
             m_ctx.dialogs.message(tr("Please upload all photos, they needed for approval & invoice"));
             return;
@@ -123,9 +122,9 @@ void PhotosPage::UploadPropertyPicture(const QString &fileName, QLabel *box)
 
     const QImage source = readJpeg(path);
     if (source.isNull()) {
-        m_ctx.dialogs.message(tr("%1 is not a readable JPEG picture. Please choose a JPEG file; nothing was uploaded.")
-                                  .arg(path),
-                              Dialogs::Icon::Warning);
+        m_ctx.dialogs.message(
+            tr("%1 is not a readable JPEG picture. Please choose a JPEG file; nothing was uploaded.").arg(path),
+            Dialogs::Icon::Warning);
         return;
     }
     // The scaled copy is made in memory: nothing is written beside the picked file.

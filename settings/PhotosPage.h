@@ -33,5 +33,8 @@ public:
     QLabel *Image4, *Image5, *Image6, *Image7, *Image8, *Image9;
     FlatButton *cxButton6, *cxButton7, *cxButton8, *cxButton9, *cxButton10, *cxButton11;
     QList<QLabel *> boxes() const { return {Image4, Image5, Image6, Image7, Image8, Image9}; }
-    QList<FlatButton *> uploadButtons() const { return {cxButton6, cxButton7, cxButton8, cxButton9, cxButton10, cxButton11}; }
+    QList<FlatButton *> uploadButtons() const
+    {
+        return {cxButton6, cxButton7, cxButton8, cxButton9, cxButton10, cxButton11};
+    }
 };

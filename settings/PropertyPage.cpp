@@ -43,8 +43,8 @@ PropertyPage::PropertyPage(AppContext &ctx, QWidget *parent)
 QStringList PropertyPage::propertyTypes()
 {
     // Stored values (the photo folders are named after them), so never translated.
-    return {QStringLiteral("Apartment"), QStringLiteral("Guest house"), QStringLiteral("Hostel"), QStringLiteral("Hotel"),
-            QStringLiteral("Swap house")};
+    return {QStringLiteral("Apartment"), QStringLiteral("Guest house"), QStringLiteral("Hostel"),
+            QStringLiteral("Hotel"), QStringLiteral("Swap house")};
 }
 
 void PropertyPage::load()

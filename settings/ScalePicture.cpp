@@ -23,7 +23,8 @@ QImage readJpeg(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw VelmorError(QCoreApplication::translate("ScalePicture", "Cannot open %1: %2").arg(path, file.errorString()));
+        throw VelmorError(
+            QCoreApplication::translate("ScalePicture", "Cannot open %1: %2").arg(path, file.errorString()));
     // Only the JPEG reader is asked: a PNG or anything else named .jpg is refused, not guessed.
     QImageReader reader(&file, "jpeg");
     reader.setAutoDetectImageFormat(false);

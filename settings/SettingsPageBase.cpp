@@ -3,12 +3,11 @@
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "platform/ErrorSink.h"
+#include "settings/DatasetGrid.h"
+#include "ui/DatasetMapper.h"
 #include "ui/Fonts.h"
 #include "ui/PasswordLook.h"
 #include "ui/PictureButton.h"
-#include "settings/DatasetGrid.h"
-#include "ui/DatasetMapper.h"
-
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -108,7 +107,8 @@ QToolButton *SettingsPageBase::iconButton(const QString &objectName, const QStri
 
 QToolButton *SettingsPageBase::addRowButtons()
 {
-    QToolButton *add = iconButton(QStringLiteral("AddButton"), tr("Add service"), QStringLiteral(":/pictures/settings-add.svg"));
+    QToolButton *add =
+        iconButton(QStringLiteral("AddButton"), tr("Add service"), QStringLiteral(":/pictures/settings-add.svg"));
     connect(add, &QToolButton::clicked, this, [this, add] { guarded(m_ctx.errors, add, [this] { this->add(); }); });
     QToolButton *remove = iconButton(QStringLiteral("RemoveButton"), tr("Remove service"),
                                      QStringLiteral(":/pictures/settings-remove.svg"));
@@ -119,7 +119,8 @@ QToolButton *SettingsPageBase::addRowButtons()
 
 QToolButton *SettingsPageBase::addSaveButton(SaveFailure failure)
 {
-    QToolButton *save = iconButton(QStringLiteral("SaveButton"), tr("Save"), QStringLiteral(":/pictures/settings-save.svg"));
+    QToolButton *save =
+        iconButton(QStringLiteral("SaveButton"), tr("Save"), QStringLiteral(":/pictures/settings-save.svg"));
     connect(save, &QToolButton::clicked, this, [this, save, failure] { saveFrom(save, failure); });
     return save;
 }

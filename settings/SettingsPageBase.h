@@ -30,7 +30,7 @@ public:
     Dataset *dataset() const { return m_dataset; }
 
     // Runs each time the page is shown; by default it changes nothing.
-    virtual void load() {}
+    virtual void load() { }
     // Writes the dataset's row when one is being edited or added and has been changed; returns
     // whether it wrote. Throws VelmorError when the post is refused.
     bool save();

@@ -5,8 +5,6 @@
 #include "data/SessionEvents.h"
 #include "data/TDataModule.h"
 #include "platform/ErrorSink.h"
-#include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 #include "settings/ChannelManagerPage.h"
 #include "settings/GoogleContactsPage.h"
 #include "settings/GridPage.h"
@@ -15,6 +13,8 @@
 #include "settings/PropertyPage.h"
 #include "settings/SettingsStatements.h"
 #include "settings/SmtpPage.h"
+#include "ui/FlatButton.h"
+#include "ui/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -79,7 +79,8 @@ SettingsPages::SettingsPages(AppContext &ctx, QWidget *tabPage) : QWidget(tabPag
         new InvoicePage(ctx, m_stack),
     };
     m_pages[Facilities]->setObjectName(QStringLiteral("FacilitiesPage"));
-    const char *const pageNames[] = {nullptr, "RoomsPage", nullptr, "ServicesPage", nullptr, nullptr, "ManagersPage", "ErrorsPage"};
+    const char *const pageNames[] = {nullptr, "RoomsPage", nullptr,        "ServicesPage",
+                                     nullptr, nullptr,     "ManagersPage", "ErrorsPage"};
     for (int i = 0; i < 8; ++i)
         if (pageNames[i])
             m_pages[i]->setObjectName(QLatin1String(pageNames[i]));
@@ -87,18 +88,21 @@ SettingsPages::SettingsPages(AppContext &ctx, QWidget *tabPage) : QWidget(tabPag
         m_stack->addWidget(p);
 
     // Side buttons, top to bottom.
-    const struct { Page page; const char *caption; } side[] = {
-        {PropertyInformation, QT_TR_NOOP("Property information")},
-        {RoomsAndPrices, QT_TR_NOOP("Rooms and prices")},
-        {Photos, QT_TR_NOOP("Property photos")},
-        {AdditionalServices, QT_TR_NOOP("Additional services")},
-        {Invoice, QT_TR_NOOP("Approval / Invoice")},
-        {Facilities, QT_TR_NOOP("Facilities")},
-        {Smtp, QT_TR_NOOP("SMTP settings")},
-        {Managers, QT_TR_NOOP("Managers")},
-        {GoogleContacts, QT_TR_NOOP("Google Contacts")},
-        {ChannelManager, QT_TR_NOOP("Channel manager")},
-        {Errors, QT_TR_NOOP("Errors")}};
+    const struct
+    {
+        Page page;
+        const char *caption;
+    } side[] = {{PropertyInformation, QT_TR_NOOP("Property information")},
+                {RoomsAndPrices, QT_TR_NOOP("Rooms and prices")},
+                {Photos, QT_TR_NOOP("Property photos")},
+                {AdditionalServices, QT_TR_NOOP("Additional services")},
+                {Invoice, QT_TR_NOOP("Approval / Invoice")},
+                {Facilities, QT_TR_NOOP("Facilities")},
+                {Smtp, QT_TR_NOOP("SMTP settings")},
+                {Managers, QT_TR_NOOP("Managers")},
+                {GoogleContacts, QT_TR_NOOP("Google Contacts")},
+                {ChannelManager, QT_TR_NOOP("Channel manager")},
+                {Errors, QT_TR_NOOP("Errors")}};
     m_sideButtons.resize(PageCount);
     for (const auto &s : side) {
         auto *b = new FlatButton(tr(s.caption), this);
@@ -176,8 +180,8 @@ void SettingsPages::sideButtonClicked(Page index)
 {
     FlatButton *button = m_sideButtons.at(index);
     if (index == Errors) {
-        const bool loaded = guarded(m_ctx.errors, button,
-                                    [this] { m_ctx.data.UniQuery2->openWith(SettingsStatements::errors()); });
+        const bool loaded =
+            guarded(m_ctx.errors, button, [this] { m_ctx.data.UniQuery2->openWith(SettingsStatements::errors()); });
         if (!loaded)
             return;
     }

@@ -19,4 +19,4 @@ QString errors()
     return QStringLiteral("select * from errors order by created desc");
 }
 
-} // namespace SettingsStatements
+}   // namespace SettingsStatements

@@ -13,4 +13,4 @@ QString rooms(const Database &db, const QString &hid);
 // Every property's errors, newest first.
 QString errors();
 
-} // namespace SettingsStatements
+}   // namespace SettingsStatements

@@ -30,10 +30,13 @@ SmtpPage::SmtpPage(AppContext &ctx, QWidget *parent) : SettingsPageBase(ctx, tr(
     row->addLayout(serverColumn, 1);
 
     auto *texts = new QVBoxLayout;
-    const struct { const char *title; const char *field; } groups[] = {
-        {QT_TR_NOOP("Approval mail text"), "approval_text"},
-        {QT_TR_NOOP("Invoice mail text"), "invoice_text"},
-        {QT_TR_NOOP("Signature"), "signature"}};
+    const struct
+    {
+        const char *title;
+        const char *field;
+    } groups[] = {{QT_TR_NOOP("Approval mail text"), "approval_text"},
+                  {QT_TR_NOOP("Invoice mail text"), "invoice_text"},
+                  {QT_TR_NOOP("Signature"), "signature"}};
     for (const auto &g : groups) {
         auto *box = new QGroupBox(tr(g.title), this);
         auto *inner = new QVBoxLayout(box);
@@ -50,7 +53,8 @@ SmtpPage::SmtpPage(AppContext &ctx, QWidget *parent) : SettingsPageBase(ctx, tr(
     rightEdge->addWidget(saveCaption);
     rightEdge->addStretch(1);
     row->addLayout(rightEdge);
-    connect(saveCaption, &QPushButton::clicked, this, [this, saveCaption] { saveFrom(saveCaption, SaveFailure::Ignore); });
+    connect(saveCaption, &QPushButton::clicked, this,
+            [this, saveCaption] { saveFrom(saveCaption, SaveFailure::Ignore); });
 
     addSaveButton(SaveFailure::Report);
 }

@@ -16,50 +16,56 @@ QList<ChartDefinition> charts()
         {QT_TRANSLATE_NOOP("StatisticsPage", "Week Ocup."), "ChartWeekOcup", "wOcupancy", "Series11", ChartKind::Bar,
          "week", "acupancy", "", false, false, false, true,
          "SELECT DATE_FORMAT(checkin, '%Y-%u') as week, ((sum(nights) / (7 * {rooms}))) as acupancy   FROM orders "
-         "WHERE hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= {to} group by week order by checkin asc"},
+         "WHERE hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= {to} group by week order by checkin "
+         "asc"},
         {QT_TRANSLATE_NOOP("StatisticsPage", "Month Ocup."), "ChartMonthOcup", "mOcupancy", "Series12", ChartKind::Bar,
          "month", "acupancy", "", false, false, false, true,
          "SELECT DATE_FORMAT(checkin, '%Y-%m') as month, (sum(nights) / (DAY(LAST_DAY(checkin))* {rooms})) as acupancy "
          "FROM orders WHERE hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= {to} group by month order "
          "by checkin asc"},
-        {QT_TRANSLATE_NOOP("StatisticsPage", "Gant"), "ChartGant", "Gant", "Series1", ChartKind::Gantt, "title", "checkin",
-         "checkout", false, false, false, false,
+        {QT_TRANSLATE_NOOP("StatisticsPage", "Gant"), "ChartGant", "Gant", "Series1", ChartKind::Gantt, "title",
+         "checkin", "checkout", false, false, false, false,
          "SELECT * FROM orders join room on orders.room_id = room.room_id where orders.hotel_id = {hid}{excluded} and "
          "checkin >= {from}  and checkin <= {to} order by checkin asc"},
-        {QT_TRANSLATE_NOOP("StatisticsPage", "Business"), "ChartBusiness", "Bussiness", "Series2", ChartKind::Pie, "title",
-         "sum(orders.nights)", "", true, true, false, false,
-         "SELECT room.title, sum(orders.nights) FROM orders join room on orders.room_id = room.room_id where checkin >= "
+        {QT_TRANSLATE_NOOP("StatisticsPage", "Business"), "ChartBusiness", "Bussiness", "Series2", ChartKind::Pie,
+         "title", "sum(orders.nights)", "", true, true, false, false,
+         "SELECT room.title, sum(orders.nights) FROM orders join room on orders.room_id = room.room_id where checkin "
+         ">= "
          "{from}  and checkin <= {to} and orders.hotel_id = {hid}{excluded} group by title"},
         {QT_TRANSLATE_NOOP("StatisticsPage", "Referral"), "ChartReferral", "Referral", "Series4", ChartKind::Pie,
          "referral", "sum(total)", "", true, true, false, false,
-         "SELECT referral, sum(total) FROM orders WHERE hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= "
+         "SELECT referral, sum(total) FROM orders WHERE hotel_id = {hid}{excluded} and checkin >= {from}  and checkin "
+         "<= "
          "{to} group by referral"},
         {QT_TRANSLATE_NOOP("StatisticsPage", "Status"), "ChartStatus", "Status", "Series6", ChartKind::Pie, "status",
          "count(status)", "", true, false, false, false,
          "SELECT status, count(status) FROM orders WHERE hotel_id = {hid} and checkin >= {from}  and checkin <= {to} "
          "group by status"},
-        {QT_TRANSLATE_NOOP("StatisticsPage", "Address"), "ChartAddress", "Address", "Series10", ChartKind::Bar, "address",
-         "count(address)", "", true, false, false, false,
+        {QT_TRANSLATE_NOOP("StatisticsPage", "Address"), "ChartAddress", "Address", "Series10", ChartKind::Bar,
+         "address", "count(address)", "", true, false, false, false,
          "SELECT address, count(address) FROM orders WHERE hotel_id = {hid} and checkin >= {from}  and checkin <= {to} "
          "and address <> '' group by address order by count(address) desc LIMIT 20"},
-        {QT_TRANSLATE_NOOP("StatisticsPage", "Room rank"), "ChartRoomRank", "rRating", "Series3", ChartKind::Bar, "title",
-         "avg(orders.rating)", "", true, false, false, false,
+        {QT_TRANSLATE_NOOP("StatisticsPage", "Room rank"), "ChartRoomRank", "rRating", "Series3", ChartKind::Bar,
+         "title", "avg(orders.rating)", "", true, false, false, false,
          "SELECT room.title, avg(orders.rating) FROM orders join room on orders.room_id = room.room_id WHERE "
-         "orders.hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= {to} group by title", true},
-        {QT_TRANSLATE_NOOP("StatisticsPage", "Staff rank"), "ChartStaffRank", "sRating", "Series8", ChartKind::Bar, "staff",
-         "avg(rating)", "", true, false, false, false,
+         "orders.hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= {to} group by title",
+         true},
+        {QT_TRANSLATE_NOOP("StatisticsPage", "Staff rank"), "ChartStaffRank", "sRating", "Series8", ChartKind::Bar,
+         "staff", "avg(rating)", "", true, false, false, false,
          "SELECT staff, avg(rating) FROM orders WHERE hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= "
-         "{to} group by staff", true},
-        {QT_TRANSLATE_NOOP("StatisticsPage", "Room Total"), "ChartRoomTotal", "rTotal", "Series5", ChartKind::Bar, "title",
-         "sum(orders.prepay)", "", false, false, true, false,
+         "{to} group by staff",
+         true},
+        {QT_TRANSLATE_NOOP("StatisticsPage", "Room Total"), "ChartRoomTotal", "rTotal", "Series5", ChartKind::Bar,
+         "title", "sum(orders.prepay)", "", false, false, true, false,
          "SELECT room.title, sum(orders.prepay) FROM orders join room on orders.room_id = room.room_id WHERE "
          "orders.hotel_id = {hid}{excluded} and checkin >= {from}  and checkin <= {to} group by title"},
         {QT_TRANSLATE_NOOP("StatisticsPage", "Month Orders"), "ChartMonthOrders", "Seasons", "Series7", ChartKind::Bar,
          "week", "count(checkin)", "", true, false, false, false,
-         "SELECT DATE_FORMAT(checkin, '%Y-%m') as week, count(checkin) FROM orders WHERE hotel_id = {hid}{excluded} and "
+         "SELECT DATE_FORMAT(checkin, '%Y-%m') as week, count(checkin) FROM orders WHERE hotel_id = {hid}{excluded} "
+         "and "
          "checkin >= {from}  and checkin <= {to} group by week order by checkin asc"},
-        {QT_TRANSLATE_NOOP("StatisticsPage", "Month Total"), "ChartMonthTotal", "sTotal", "Series9", ChartKind::Bar, "week",
-         "sum(prepay)", "", true, false, false, false,
+        {QT_TRANSLATE_NOOP("StatisticsPage", "Month Total"), "ChartMonthTotal", "sTotal", "Series9", ChartKind::Bar,
+         "week", "sum(prepay)", "", true, false, false, false,
          "SELECT DATE_FORMAT(checkin, '%Y-%m') as week, sum(prepay) FROM orders WHERE hotel_id = {hid}{excluded} and "
          "checkin >= {from}  and checkin <= {to} group by week order by week asc"},
     };
@@ -90,7 +96,7 @@ QString formatShape(const Database &db, QString shape, const QHash<QString, QVar
     return db.format(out, ordered);
 }
 
-} // namespace
+}   // namespace
 
 const QList<ChartDefinition> &chartDefinitions()
 {

@@ -17,21 +17,33 @@ struct ChartDefinition
     const char *series;       // the series of DBChart1 that draws it
     ChartKind kind;
     const char *labelColumn;
-    const char *valueColumn;  // a Gantt bar's start
-    const char *endColumn;    // a Gantt bar's end; empty for the others
-    bool marks;               // a caption at every point
-    bool explodeLargest;      // the largest slice pulled out by 10 % of the radius
-    bool sortByValue;         // bars by value, smallest first (otherwise the rows' order)
-    bool countsRooms;         // the statement divides by the property's room count
-    const char *shape;        // {hid}, {from}, {to}, {excluded}, {rooms} stand for the values
-    bool nullIsZero = false;  // a row without a value is a zero bar (otherwise no point)
+    const char *valueColumn;   // a Gantt bar's start
+    const char *endColumn;     // a Gantt bar's end; empty for the others
+    bool marks;                // a caption at every point
+    bool explodeLargest;       // the largest slice pulled out by 10 % of the radius
+    bool sortByValue;          // bars by value, smallest first (otherwise the rows' order)
+    bool countsRooms;          // the statement divides by the property's room count
+    const char *shape;         // {hid}, {from}, {to}, {excluded}, {rooms} stand for the values
+    bool nullIsZero = false;   // a row without a value is a zero bar (otherwise no point)
 };
 
 // In the order of the buttons, left to right.
 const QList<ChartDefinition> &chartDefinitions();
 // The charts by name, in the same order.
-enum class Chart { WeekOcup, MonthOcup, Gant, Business, Referral, Status, Address, RoomRank, StaffRank, RoomTotal,
-                   MonthOrders, MonthTotal };
+enum class Chart {
+    WeekOcup,
+    MonthOcup,
+    Gant,
+    Business,
+    Referral,
+    Status,
+    Address,
+    RoomRank,
+    StaffRank,
+    RoomTotal,
+    MonthOrders,
+    MonthTotal
+};
 const ChartDefinition &chartDefinition(Chart chart);
 // nullptr when no chart has that button name.
 const ChartDefinition *chartByButton(const QString &buttonName);

@@ -34,4 +34,4 @@ void styleAxis(QAbstractAxis *axis)
     axis->setMinorGridLineVisible(false);
 }
 
-} // namespace ChartLook
+}   // namespace ChartLook

@@ -18,4 +18,4 @@ inline const QColor label{Qt::white};
 void apply(QChartView *view);
 void styleAxis(QAbstractAxis *axis);
 
-} // namespace ChartLook
+}   // namespace ChartLook

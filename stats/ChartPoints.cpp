@@ -60,7 +60,7 @@ constexpr int kDarkest = 150;   // still clear of the dark grey background
 constexpr int kRounds = kBrightest - kDarkest + 1;
 static_assert(kHues * kRounds == 34560);
 
-} // namespace
+}   // namespace
 
 QColor pointColor(int index)
 {

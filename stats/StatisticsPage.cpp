@@ -5,11 +5,11 @@
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
 #include "platform/ErrorSink.h"
-#include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 #include "stats/BarMarks.h"
 #include "stats/ChartLook.h"
 #include "stats/GanttSeries.h"
+#include "ui/FlatButton.h"
+#include "ui/Fonts.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -18,8 +18,8 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QStackedBarSeries>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace {
 
@@ -43,7 +43,7 @@ QStringList distinctLabels(const QList<ChartPoint> &points)
     return labels;
 }
 
-} // namespace
+}   // namespace
 
 StatisticsPage::StatisticsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -62,9 +62,8 @@ StatisticsPage::StatisticsPage(AppContext &ctx, QWidget *parent) : QWidget(paren
         button->setGeometry(left, kMargin, kButtonWidth, kButtonHeight);
         button->setFont(openSans(13, true));
         left += kButtonWidth + kButtonGap;
-        connect(button, &QPushButton::clicked, this, [this, button, &chart] {
-            guarded(m_ctx.errors, button, [this, &chart] { draw(chart); });
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, button, &chart] { guarded(m_ctx.errors, button, [this, &chart] { draw(chart); }); });
         m_buttons << button;
     }
     layout->addWidget(buttonRow);
@@ -130,15 +129,9 @@ void StatisticsPage::draw(const ChartDefinition &chart)
     if (QAbstractSeries *shown = m_chartSeries.value(name); shown && !shown->chart())
         DBChart1->chart()->addSeries(shown);
     switch (chart.kind) {
-    case ChartKind::Gantt:
-        Series1->setPoints(points);
-        break;
-    case ChartKind::Pie:
-        renderPie(chart, static_cast<QPieSeries *>(m_chartSeries.value(name)), points);
-        break;
-    case ChartKind::Bar:
-        renderBars(chart, static_cast<QStackedBarSeries *>(m_chartSeries.value(name)), points);
-        break;
+    case ChartKind::Gantt: Series1->setPoints(points); break;
+    case ChartKind::Pie: renderPie(chart, static_cast<QPieSeries *>(m_chartSeries.value(name)), points); break;
+    case ChartKind::Bar: renderBars(chart, static_cast<QStackedBarSeries *>(m_chartSeries.value(name)), points); break;
     }
     m_points.insert(name, points);
     showOnly(name);
@@ -171,7 +164,8 @@ void StatisticsPage::renderPie(const ChartDefinition &chart, QPieSeries *series,
     series->append(slices);   // at once: the pie lays itself out again after every append
 }
 
-void StatisticsPage::renderBars(const ChartDefinition &chart, QStackedBarSeries *series, const QList<ChartPoint> &points)
+void StatisticsPage::renderBars(const ChartDefinition &chart, QStackedBarSeries *series,
+                                const QList<ChartPoint> &points)
 {
     // A bar set has one colour; each point gets a set of its own, holding its value at its own
     // place and nothing elsewhere.

@@ -37,7 +37,7 @@ public:
     QList<ChartPoint> points(const QString &series) const { return m_points.value(series); }
     bool isSeriesVisible(const QString &series) const;
     QObject *series(const QString &name) const;   // the Gantt series, a pie or a bar series
-    int markCount() const;                           // captions drawn over the bars now
+    int markCount() const;                        // captions drawn over the bars now
 
 private:
     void renderPie(const ChartDefinition &chart, QPieSeries *series, const QList<ChartPoint> &points);

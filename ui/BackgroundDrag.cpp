@@ -32,10 +32,7 @@ bool BackgroundDrag::eventFilter(QObject *watched, QEvent *event)
         m_window->move(e->globalPosition().toPoint() - m_offset);
         return true;
     }
-    case QEvent::MouseButtonRelease:
-        m_dragging = false;
-        return false;
-    default:
-        return false;
+    case QEvent::MouseButtonRelease: m_dragging = false; return false;
+    default: return false;
     }
 }

@@ -18,9 +18,12 @@ QMessageBox::Icon toQt(Dialogs::Icon icon)
     return QMessageBox::NoIcon;
 }
 
-QString title() { return QCoreApplication::applicationName(); }
+QString title()
+{
+    return QCoreApplication::applicationName();
+}
 
-} // namespace
+}   // namespace
 
 void WidgetDialogs::message(const QString &text, Icon icon)
 {
@@ -30,8 +33,7 @@ void WidgetDialogs::message(const QString &text, Icon icon)
 
 bool WidgetDialogs::ask(const QString &text, Icon icon)
 {
-    QMessageBox box(toQt(icon), title(), text, QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+    QMessageBox box(toQt(icon), title(), text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     return box.exec() == QMessageBox::Yes;
 }
 

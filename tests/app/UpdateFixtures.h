@@ -19,21 +19,23 @@ class MinisignKeys
 public:
     MinisignKeys()
     {
-        run({QStringLiteral("-G"), QStringLiteral("-W"), QStringLiteral("-p"), path("key.pub"), QStringLiteral("-s"), path("key.sec")});
+        run({QStringLiteral("-G"), QStringLiteral("-W"), QStringLiteral("-p"), path("key.pub"), QStringLiteral("-s"),
+             path("key.sec")});
         QFile pub(path("key.pub"));
         if (pub.open(QIODevice::ReadOnly))
             publicKey = QString::fromLatin1(pub.readAll().split('\n').value(1).trimmed());
     }
 
     // The .minisig text over `data`; `legacy` signs the file itself instead of its hash.
-    QByteArray sign(const QByteArray &data, bool legacy = false, const QString &trustedComment = QStringLiteral("velmor test"))
+    QByteArray sign(const QByteArray &data, bool legacy = false,
+                    const QString &trustedComment = QStringLiteral("velmor test"))
     {
         const QString file = path("data");
         QFile f(file);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(data);
         f.close();
-        QStringList args{QStringLiteral("-S"), QStringLiteral("-s"), path("key.sec"), QStringLiteral("-m"), file,
+        QStringList args{QStringLiteral("-S"), QStringLiteral("-s"), path("key.sec"),      QStringLiteral("-m"), file,
                          QStringLiteral("-x"), path("data.minisig"), QStringLiteral("-t"), trustedComment};
         if (legacy)
             args << QStringLiteral("-l");
@@ -51,7 +53,8 @@ private:
         QProcess p;
         p.start(QStringLiteral("minisign"), args);
         if (!p.waitForFinished(20000) || p.exitCode() != 0)
-            qFatal("minisign %s failed: %s", qPrintable(args.join(QLatin1Char(' '))), p.readAllStandardError().constData());
+            qFatal("minisign %s failed: %s", qPrintable(args.join(QLatin1Char(' '))),
+                   p.readAllStandardError().constData());
     }
     QTemporaryDir m_dir;
 };
@@ -64,9 +67,8 @@ public:
     UpdateServer()
     {
         m_server.route(QStringLiteral("/updates/<arg>"),
-                       [this](const QString &name, const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-                           answer(name, request, std::move(responder));
-                       });
+                       [this](const QString &name, const QHttpServerRequest &request,
+                              QHttpServerResponder &&responder) { answer(name, request, std::move(responder)); });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
     }
 

@@ -4,10 +4,10 @@
 #include "data/EmbeddedServer.h"
 #include "data/Schema.h"
 #include "data/TDataModule.h"
-#include "ui/FlatButton.h"
 #include "platform/VelmorError.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
+#include "ui/FlatButton.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -24,7 +24,8 @@ class tst_ErrorCapture : public QObject
     static FlatButton *failingButton(TestApp &app, const QString &message)
     {
         auto *button = new FlatButton(QStringLiteral("Fail"), app.window.get());
-        connectGuarded(app.ctx().errors, button, &QPushButton::clicked, button, [message] { throw VelmorError(message); });
+        connectGuarded(app.ctx().errors, button, &QPushButton::clicked, button,
+                       [message] { throw VelmorError(message); });
         return button;
     }
 
@@ -59,7 +60,8 @@ private Q_SLOTS:
         QVERIFY(!row.value(0, QStringLiteral("hotel_id")).isNull());
         QCOMPARE(row.value(0, QStringLiteral("user")).toString(), QStringLiteral("nobody@test"));
         QCOMPARE(row.value(0, QStringLiteral("ip")).toString(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(row.value(0, QStringLiteral("exception")).toString(), QStringLiteral("Imported Guest: FlatButton Boom"));
+        QCOMPARE(row.value(0, QStringLiteral("exception")).toString(),
+                 QStringLiteral("Imported Guest: FlatButton Boom"));
         QCOMPARE(app.dialogs.messages.last(), QStringLiteral("Boom"));
     }
 
@@ -74,19 +76,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
         QTest::newRow("one-character password")
-            << u"anna@hotel.test"_s << u"1"_s << u""_s << u"Update failed. Found 1 records"_s << u"Update failed. Found 1 records"_s;
+            << u"anna@hotel.test"_s << u"1"_s << u""_s << u"Update failed. Found 1 records"_s
+            << u"Update failed. Found 1 records"_s;
         QTest::newRow("database password equal to its name")
             << u"anna@hotel.test"_s << u"x"_s << u"velmor"_s << u"Table 'velmor.orders' doesn't exist"_s
             << u"Table 'velmor.orders' doesn't exist"_s;
         QTest::newRow("password equal to the e-mail")
             << u"anna@hotel.test"_s << u"anna@hotel.test"_s << u""_s << u"No mail account for anna@hotel.test"_s
             << u"No mail account for anna@hotel.test"_s;
-        QTest::newRow("quoted back from a statement")
-            << u"anna@hotel.test"_s << u"typed-pass"_s << u"db-pass"_s
-            << u"syntax to use near 'and password = 'typed-pass'' at line 1"_s
-            << u"syntax to use near 'and password = '*****'' at line 1"_s;
+        QTest::newRow("quoted back from a statement") << u"anna@hotel.test"_s << u"typed-pass"_s << u"db-pass"_s
+                                                      << u"syntax to use near 'and password = 'typed-pass'' at line 1"_s
+                                                      << u"syntax to use near 'and password = '*****'' at line 1"_s;
         QTest::newRow("escaped as the statement wrote it")
-            << u"anna@hotel.test"_s << u"it's"_s << u""_s << u"near '= 'it\\'s' limit' at line 1"_s << u"near '= '*****' limit' at line 1"_s;
+            << u"anna@hotel.test"_s << u"it's"_s << u""_s << u"near '= 'it\\'s' limit' at line 1"_s
+            << u"near '= '*****' limit' at line 1"_s;
         QTest::newRow("configured secret as a value")
             << u"anna@hotel.test"_s << u"x"_s << u"db-pass"_s << u"Duplicate entry 'db-pass' for key 'email'"_s
             << u"Duplicate entry '*****' for key 'email'"_s;
@@ -156,7 +159,8 @@ private Q_SLOTS:
         RecordingDesktop desktop;
         QSettingsKey key(dir.filePath(QStringLiteral("key.ini")));
         MemoryCredentialStore credentials;
-        auto window = std::make_unique<TMainForm>(TMainForm::Services{config, clock, dialogs, desktop, key, credentials});
+        auto window =
+            std::make_unique<TMainForm>(TMainForm::Services{config, clock, dialogs, desktop, key, credentials});
         auto data = std::make_unique<TDataModule>(settings, window->login(), std::nullopt, clock);
         window->attachDataModule(*data);
         ErrorSink &errors = window->context().errors;

@@ -81,7 +81,7 @@ void writeFile(const QString &path, const QByteArray &data)
         f.write(data);
 }
 
-} // namespace
+}   // namespace
 
 // One copy per user and configuration file, seen from outside: real processes, a crash, another
 // user; and the command line of an installed program.
@@ -99,14 +99,17 @@ class tst_Launch : public QObject
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         QDir().mkpath(home + QStringLiteral("/run"));
-        QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(home + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return env;
     }
     QString configOn(const TestDatabase &db, const QString &name)
     {
         const QString path = m_home.filePath(name);
         const ConnectionSettings s = db.settings();
-        writeFile(path, QStringLiteral("[database]\nsocket=%1\nuser=%2\nname=%3\n").arg(s.socket, s.user, s.database).toUtf8());
+        writeFile(
+            path,
+            QStringLiteral("[database]\nsocket=%1\nuser=%2\nname=%3\n").arg(s.socket, s.user, s.database).toUtf8());
         return path;
     }
 
@@ -135,7 +138,8 @@ private Q_SLOTS:
         QCOMPARE(InstanceLock::keyForFile(dir.filePath(QStringLiteral("link.conf"))), key);
         QCOMPARE(InstanceLock::keyForFile(QStringLiteral("./sub/../velmor.conf")), key);
         // A file that does not exist yet is still one file.
-        QCOMPARE(InstanceLock::keyForFile(QStringLiteral("sub/../new.conf")), QFileInfo(dir.filePath(QStringLiteral("new.conf"))).absoluteFilePath());
+        QCOMPARE(InstanceLock::keyForFile(QStringLiteral("sub/../new.conf")),
+                 QFileInfo(dir.filePath(QStringLiteral("new.conf"))).absoluteFilePath());
     }
 
     // The second copy ends at once with the message; the first keeps its private server and
@@ -199,8 +203,8 @@ private Q_SLOTS:
         if (::geteuid() != 0)
             QSKIP("needs root to start a copy as another user; lockCountsOneUserAndOneKey covers the rule");
         QTemporaryDir shared, theirs;
-        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
         QFile::setPermissions(shared.path(), open);
         const QString conf = shared.filePath(QStringLiteral("velmor.conf"));
         writeFile(conf, "");
@@ -215,9 +219,13 @@ private Q_SLOTS:
         QVERIFY2(mine.waitFor("shown"), mine.output() + mine.errors());
 
         const QProcessEnvironment env = environment(theirs.path());
-        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), theirs.path()}), 0);
-        Copy theirCopy(conf, env, {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                   QStringLiteral("--clear-groups")}, program);
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"),
+                                   {QStringLiteral("-R"), QStringLiteral("65534:65534"), theirs.path()}),
+                 0);
+        Copy theirCopy(conf, env,
+                       {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                        QStringLiteral("--clear-groups")},
+                       program);
         QVERIFY2(theirCopy.waitFor("shown"), theirCopy.output() + theirCopy.errors());
         QCOMPARE(theirCopy.finish(), 0);
         QCOMPARE(mine.finish(), 0);
@@ -254,11 +262,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("given");
         QTest::addColumn<QStringList>("read");   // empty: refused
         QTest::newRow("nothing") << QStringList{u"velmor"_s} << QStringList{u"velmor"_s};
-        QTest::newRow("config as two words") << QStringList{u"velmor"_s, u"--config"_s, u"/a b/v.conf"_s} << QStringList{u"velmor"_s, u"--config"_s, u"/a b/v.conf"_s};
+        QTest::newRow("config as two words") << QStringList{u"velmor"_s, u"--config"_s, u"/a b/v.conf"_s}
+                                             << QStringList{u"velmor"_s, u"--config"_s, u"/a b/v.conf"_s};
         QTest::newRow("config with =") << QStringList{u"velmor"_s, u"--config=/a/v.conf"_s, u"--no-keyring"_s}
                                        << QStringList{u"velmor"_s, u"--config"_s, u"/a/v.conf"_s, u"--no-keyring"_s};
-        QTest::newRow("measuring") << QStringList{u"velmor"_s, u"--exit-when-shown"_s, u"--no-keyring"_s, u"--config"_s, u"c"_s}
-                                   << QStringList{u"velmor"_s, u"--config"_s, u"c"_s, u"--no-keyring"_s, u"--exit-when-shown"_s};
+        QTest::newRow("measuring") << QStringList{
+            u"velmor"_s, u"--exit-when-shown"_s, u"--no-keyring"_s, u"--config"_s,
+            u"c"_s} << QStringList{u"velmor"_s, u"--config"_s, u"c"_s, u"--no-keyring"_s, u"--exit-when-shown"_s};
         QTest::newRow("config without its file") << QStringList{u"velmor"_s, u"--config"_s} << QStringList{};
         QTest::newRow("a stray word") << QStringList{u"velmor"_s, u"velmor.conf"_s} << QStringList{};
     }

@@ -4,14 +4,14 @@
 #include "data/Dataset.h"
 #include "data/SessionEvents.h"
 #include "orders/OrderList.h"
-#include "ui/FlatButton.h"
-#include "ui/PictureButton.h"
 #include "platform/VelmorError.h"
 #include "settings/GridPage.h"
 #include "settings/PhotosPage.h"
 #include "settings/SettingsPages.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
+#include "ui/FlatButton.h"
+#include "ui/PictureButton.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -31,11 +31,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The answer of the IP-information service: the address on line 2, the host name on line 3.
-const QByteArray kAnswer = "{\n  \"ip\": \"203.0.113.7\",\n  \"hostname\": \"client.example.net\",\n  \"city\": \"Vilnius\"\n}\n";
+const QByteArray kAnswer =
+    "{\n  \"ip\": \"203.0.113.7\",\n  \"hostname\": \"client.example.net\",\n  \"city\": \"Vilnius\"\n}\n";
 const QString kIpLine = QStringLiteral("  \"ip\": \"203.0.113.7\",");
 const QString kHostLine = QStringLiteral("  \"hostname\": \"client.example.net\",");
 
-} // namespace
+}   // namespace
 
 // LOGIN from the login page: the address service, the manager look-up, what a login writes and
 // loads, and what a failed one leaves alone.
@@ -66,10 +67,7 @@ class tst_Login : public QObject
         a.window->passwordEdit()->setText(password);
         a.window->rememberMe()->setChecked(remember);
     }
-    static void clickLogin(TestApp &a)
-    {
-        a.window->findChild<FlatButton *>(QStringLiteral("LoginButton"))->click();
-    }
+    static void clickLogin(TestApp &a) { a.window->findChild<FlatButton *>(QStringLiteral("LoginButton"))->click(); }
     static int count(TestApp &a, const QString &sql) { return a.db.scalar(sql).toInt(); }
 
 private Q_SLOTS:
@@ -82,21 +80,27 @@ private Q_SLOTS:
         m_port = m_service.listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port);
     }
-    void init() { m_answer = kAnswer; m_asked = 0; }
+    void init()
+    {
+        m_answer = kAnswer;
+        m_asked = 0;
+    }
 
     void successfulLogin()
     {
         auto a = app(100001);
         Database &db = a->db.admin();
         Fixtures::addHotel(db, {42, QStringLiteral("Guest house")});
-        const qlonglong manager = Fixtures::addManager(db, {42, QStringLiteral("anna@hotel.test"), QStringLiteral("secret")});
+        const qlonglong manager =
+            Fixtures::addManager(db, {42, QStringLiteral("anna@hotel.test"), QStringLiteral("secret")});
         Fixtures::addManager(db, {42, QStringLiteral("other@hotel.test"), QStringLiteral("x")});
         Fixtures::addRoom(db, {42, QStringLiteral("Double")});
         db.execute(QStringLiteral("INSERT INTO hotel_smtp (hotel_id, host) VALUES (42, 'smtp.hotel.test')"));
         Fixtures::addOrder(db, {.invoice = 1, .checkin = {2015, 8, 10}, .referral = QStringLiteral("Booking")});
         Fixtures::addOrder(db, {.invoice = 2, .checkin = {2015, 8, 10}});
         Fixtures::addOrder(db, {.invoice = 3, .checkin = {2015, 8, 9}, .referral = QStringLiteral("Booking")});
-        Fixtures::addOrder(db, {.hotelId = 7, .invoice = 4, .checkin = {2015, 8, 10}, .referral = QStringLiteral("Elsewhere")});
+        Fixtures::addOrder(
+            db, {.hotelId = 7, .invoice = 4, .checkin = {2015, 8, 10}, .referral = QStringLiteral("Elsewhere")});
         QSignalSpy loggedIn(&a->window->events(), &SessionEvents::loggedIn);
 
         typeLogin(*a, QStringLiteral("anna@hotel.test"), QStringLiteral("secret"), true);
@@ -113,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(loggedIn.size(), 1);
 
         // The manager row notes the login; the other manager is untouched.
-        const ResultSet row = db.query(QStringLiteral("select last_ip, last_login from manager where manager_id = %1").arg(manager));
+        const ResultSet row =
+            db.query(QStringLiteral("select last_ip, last_login from manager where manager_id = %1").arg(manager));
         QCOMPARE(row.value(0, QStringLiteral("last_ip")).toString(), kIpLine);
         QCOMPARE(row.value(0, QStringLiteral("last_login")).toDateTime(), a->clock.now());
         QCOMPARE(count(*a, QStringLiteral("select count(*) from manager where last_login is not null")), 1);
@@ -174,7 +179,8 @@ private Q_SLOTS:
         auto a = app(100001);
         Fixtures::addHotel(a->db.admin(), {hotel, QStringLiteral("Swap house")});
         Fixtures::addManager(a->db.admin(), {hotel, QStringLiteral("m@test"), QStringLiteral("pw")});
-        a->db.admin().execute(QStringLiteral("INSERT INTO errors (hotel_id, ip, user, exception) VALUES (7, 'ip', 'u', 'elsewhere')"));
+        a->db.admin().execute(
+            QStringLiteral("INSERT INTO errors (hotel_id, ip, user, exception) VALUES (7, 'ip', 'u', 'elsewhere')"));
         typeLogin(*a, QStringLiteral("m@test"), QStringLiteral("pw"));
         clickLogin(*a);
         QVERIFY(a->window->login().loggedIn);
@@ -211,9 +217,10 @@ private Q_SLOTS:
             Fixtures::addHotel(db, {hotel});
             Fixtures::addManager(db, {hotel, QStringLiteral("shared@test"), QStringLiteral("pw")});
         }
-        const QString first = db.query(QStringLiteral("select * from manager where email = 'shared@test' and password = 'pw'"))
-                                  .value(0, QStringLiteral("hotel_id"))
-                                  .toString();
+        const QString first =
+            db.query(QStringLiteral("select * from manager where email = 'shared@test' and password = 'pw'"))
+                .value(0, QStringLiteral("hotel_id"))
+                .toString();
         typeLogin(*a, QStringLiteral("shared@test"), QStringLiteral("pw"));
         clickLogin(*a);
         QCOMPARE(a->window->login().hid, first);

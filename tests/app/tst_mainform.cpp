@@ -1,7 +1,7 @@
 #include "data/AppContext.h"
+#include "tests/support/TestApp.h"
 #include "ui/FlatButton.h"
 #include "ui/PictureButton.h"
-#include "tests/support/TestApp.h"
 
 #include <QAccessible>
 #include <QDateEdit>
@@ -91,8 +91,8 @@ private Q_SLOTS:
         QCOMPARE(w.pos(), start);
 
         QTest::mousePress(target, Qt::LeftButton, {}, local);
-        QMouseEvent move(QEvent::MouseMove, QPointF(local + QPoint(40, 30)), QPointF(target->mapToGlobal(local + QPoint(40, 30))),
-                         Qt::NoButton, Qt::LeftButton, {});
+        QMouseEvent move(QEvent::MouseMove, QPointF(local + QPoint(40, 30)),
+                         QPointF(target->mapToGlobal(local + QPoint(40, 30))), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(target, &move);
         QTest::mouseRelease(target, Qt::LeftButton, {}, local + QPoint(40, 30));
         QCOMPARE(w.pos(), start + QPoint(40, 30));
@@ -104,8 +104,10 @@ private Q_SLOTS:
         withSite.window->showLoggedInLook();
         auto *site = withSite.window->findChild<PictureButton *>(QStringLiteral("SiteIcon"));
         QTest::mouseClick(site, Qt::LeftButton);
-        QTest::mouseClick(withSite.window->findChild<PictureButton *>(QStringLiteral("ToolbarPicture")), Qt::LeftButton);
-        QCOMPARE(withSite.desktop.opened, QStringList({QStringLiteral("velmor.example"), QStringLiteral("velmor.example")}));
+        QTest::mouseClick(withSite.window->findChild<PictureButton *>(QStringLiteral("ToolbarPicture")),
+                          Qt::LeftButton);
+        QCOMPARE(withSite.desktop.opened,
+                 QStringList({QStringLiteral("velmor.example"), QStringLiteral("velmor.example")}));
 
         TestApp withoutSite;
         QTest::mouseClick(withoutSite.window->findChild<PictureButton *>(QStringLiteral("SiteIcon")), Qt::LeftButton);
@@ -125,10 +127,9 @@ private Q_SLOTS:
         const auto widgets = app.window->findChildren<QWidget *>();
         for (QWidget *w : widgets) {
             const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
-                                 || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<PictureButton *>(w);
+                || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<PictureButton *>(w);
             if (!control || w->objectName().startsWith(QLatin1String("qt_")) || w->inherits("QTableCornerButton")
-                || !w->parentWidget()
-                || w->parentWidget()->inherits("QAbstractSpinBox"))
+                || !w->parentWidget() || w->parentWidget()->inherits("QAbstractSpinBox"))
                 continue;
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
             if (!a || a->text(QAccessible::Name).isEmpty())

@@ -67,7 +67,11 @@ class tst_SelfUpdate : public QObject
     QList<QStringList> m_restarts;
 
 private Q_SLOTS:
-    void init() { m_restarts.clear(); QFile::remove(m_scratch.filePath(QStringLiteral("notice"))); }
+    void init()
+    {
+        m_restarts.clear();
+        QFile::remove(m_scratch.filePath(QStringLiteral("notice")));
+    }
 
     void splashLooksAsSpecified()
     {
@@ -201,7 +205,8 @@ private Q_SLOTS:
         for (const QString &text : {QString(), QStringLiteral("not base64 at all!"), QStringLiteral("RWQ=")})
             QVERIFY_THROWS_EXCEPTION(VelmorError, Minisign::parsePublicKey(text));
         // The whole key file is taken as well as its base64 line.
-        const Minisign::PublicKey key = Minisign::parsePublicKey(QStringLiteral("untrusted comment: minisign public key\n") + m_keys.publicKey);
+        const Minisign::PublicKey key =
+            Minisign::parsePublicKey(QStringLiteral("untrusted comment: minisign public key\n") + m_keys.publicKey);
         QCOMPARE(key.key.size(), 32);
     }
 
@@ -234,7 +239,9 @@ private Q_SLOTS:
         QCOMPARE(splash.CheckAndUpdate(dialogs, s), UpdateCheck::Result::Continue);
         QVERIFY(dialogs.questions.isEmpty());
         QVERIFY(dialogs.messages.isEmpty());
-        QCOMPARE(server.requests, kind == QLatin1String("no address") ? QStringList() : QStringList{QStringLiteral("HEAD /updates/velmor")});
+        QCOMPARE(server.requests,
+                 kind == QLatin1String("no address") ? QStringList()
+                                                     : QStringList{QStringLiteral("HEAD /updates/velmor")});
         QCOMPARE(readAll(inst.executable), inst.current);
     }
 
@@ -252,16 +259,20 @@ private Q_SLOTS:
             ScriptedDialogs &inner;
             QWidget &splash;
             QList<bool> splashShown;
-            Watching(ScriptedDialogs &d, QWidget &s) : inner(d), splash(s) {}
+            Watching(ScriptedDialogs &d, QWidget &s) : inner(d), splash(s) { }
             void message(const QString &t, Icon i) override { splashShown << splash.isVisible(), inner.message(t, i); }
             bool ask(const QString &t, Icon i) override { return splashShown << splash.isVisible(), inner.ask(t, i); }
             QString openFile(const QString &t, const QString &f) override { return inner.openFile(t, f); }
-            QString saveFile(const QString &t, const QString &f, const QString &n) override { return inner.saveFile(t, f, n); }
+            QString saveFile(const QString &t, const QString &f, const QString &n) override
+            {
+                return inner.saveFile(t, f, n);
+            }
         };
         ScriptedDialogs dialogs;
         dialogs.answers = {false};
         Watching watching(dialogs, splash);
-        QCOMPARE(splash.CheckAndUpdate(watching, settingsFor(server, inst.executable, m_keys.publicKey)), UpdateCheck::Result::Continue);
+        QCOMPARE(splash.CheckAndUpdate(watching, settingsFor(server, inst.executable, m_keys.publicKey)),
+                 UpdateCheck::Result::Continue);
         QCOMPARE(watching.splashShown, QList<bool>{false});
         QVERIFY(splash.isVisible());
         QCOMPARE(dialogs.questions, QStringList{QStringLiteral("New version found. Do you want to update?")});
@@ -272,7 +283,8 @@ private Q_SLOTS:
         QCOMPARE(inst.files(), QStringList{QStringLiteral("velmor")});
         // The next start asks again.
         dialogs.answers = {false};
-        QCOMPARE(splash.CheckAndUpdate(dialogs, settingsFor(server, inst.executable, m_keys.publicKey)), UpdateCheck::Result::Continue);
+        QCOMPARE(splash.CheckAndUpdate(dialogs, settingsFor(server, inst.executable, m_keys.publicKey)),
+                 UpdateCheck::Result::Continue);
         QCOMPARE(dialogs.questions.size(), 2);
     }
 
@@ -292,14 +304,17 @@ private Q_SLOTS:
             positions << v;
             statuses << splash.statusPanel()->text();
         });
-        QCOMPARE(splash.CheckAndUpdate(dialogs, settingsFor(server, inst.executable, m_keys.publicKey)), UpdateCheck::Result::Restarted);
+        QCOMPARE(splash.CheckAndUpdate(dialogs, settingsFor(server, inst.executable, m_keys.publicKey)),
+                 UpdateCheck::Result::Restarted);
         QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join(QLatin1Char('\n'))));
-        QCOMPARE(server.requests, (QStringList{QStringLiteral("HEAD /updates/velmor"), QStringLiteral("GET /updates/velmor.minisig"),
-                                               QStringLiteral("GET /updates/velmor")}));
+        QCOMPARE(server.requests,
+                 (QStringList{QStringLiteral("HEAD /updates/velmor"), QStringLiteral("GET /updates/velmor.minisig"),
+                              QStringLiteral("GET /updates/velmor")}));
         QCOMPARE(readAll(inst.executable), inst.next);
         QVERIFY(QFileInfo(inst.executable).isExecutable());
         QCOMPARE(inst.files(), QStringList{QStringLiteral("velmor")});
-        QCOMPARE(m_restarts, (QList<QStringList>{{inst.executable, QStringLiteral("--config"), QStringLiteral("/tmp/some.conf")}}));
+        QCOMPARE(m_restarts,
+                 (QList<QStringList>{{inst.executable, QStringLiteral("--config"), QStringLiteral("/tmp/some.conf")}}));
         // The bar counts the bytes of the download and ends full.
         QCOMPARE(splash.progressBar()->maximum(), int(inst.next.size()));
         QCOMPARE(splash.progressBar()->value(), splash.progressBar()->maximum());
@@ -340,7 +355,8 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         dialogs.answers = {true};
         TSplashform splash;
-        QCOMPARE(splash.CheckAndUpdate(dialogs, settingsFor(server, inst.executable, m_keys.publicKey)), UpdateCheck::Result::End);
+        QCOMPARE(splash.CheckAndUpdate(dialogs, settingsFor(server, inst.executable, m_keys.publicKey)),
+                 UpdateCheck::Result::End);
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY2(dialogs.messages.first().contains(error), qPrintable(dialogs.messages.first()));
         QCOMPARE(dialogs.icons.last(), Dialogs::Icon::Critical);
@@ -370,7 +386,8 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         TSplashform splash;
         QCOMPARE(splash.CheckAndUpdate(dialogs, s), UpdateCheck::Result::End);
-        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("No Internet provided! Application is unable to connect to server!")});
+        QCOMPARE(dialogs.messages,
+                 QStringList{QStringLiteral("No Internet provided! Application is unable to connect to server!")});
         QVERIFY(dialogs.questions.isEmpty());
         QCOMPARE(readAll(inst.executable), inst.current);
     }
@@ -392,7 +409,8 @@ private Q_SLOTS:
         for (int start = 0; start < 2; ++start)
             QCOMPARE(splash.CheckAndUpdate(dialogs, s), UpdateCheck::Result::Continue);
         QCOMPARE(dialogs.messages.size(), 1);
-        QVERIFY2(dialogs.messages.first().contains(QLatin1String("package manager")), qPrintable(dialogs.messages.first()));
+        QVERIFY2(dialogs.messages.first().contains(QLatin1String("package manager")),
+                 qPrintable(dialogs.messages.first()));
         QVERIFY(dialogs.questions.isEmpty());
         // Another version published: said again.
         server.program += "more";
@@ -409,9 +427,11 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         dialogs.answers = {true};
         TSplashform splash;
-        QCOMPARE(splash.CheckAndUpdate(dialogs, settingsFor(server, inst.executable, QString())), UpdateCheck::Result::Continue);
+        QCOMPARE(splash.CheckAndUpdate(dialogs, settingsFor(server, inst.executable, QString())),
+                 UpdateCheck::Result::Continue);
         QCOMPARE(dialogs.messages.size(), 1);
-        QVERIFY2(dialogs.messages.first().contains(QLatin1String("update_public_key")), qPrintable(dialogs.messages.first()));
+        QVERIFY2(dialogs.messages.first().contains(QLatin1String("update_public_key")),
+                 qPrintable(dialogs.messages.first()));
         QVERIFY(dialogs.questions.isEmpty());
         QCOMPARE(server.requests, QStringList{QStringLiteral("HEAD /updates/velmor")});
         QCOMPARE(readAll(inst.executable), inst.current);
@@ -430,8 +450,12 @@ private Q_SLOTS:
         server.onHead = [&] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (auto *splash = qobject_cast<TSplashform *>(w))
-                    seen << QStringLiteral("%1 %2 %3/%4 %5").arg(splash->isVisible()).arg(splash->windowOpacity())
-                                .arg(splash->progressBar()->value()).arg(splash->progressBar()->maximum()).arg(splash->statusPanel()->text());
+                    seen << QStringLiteral("%1 %2 %3/%4 %5")
+                                .arg(splash->isVisible())
+                                .arg(splash->windowOpacity())
+                                .arg(splash->progressBar()->value())
+                                .arg(splash->progressBar()->maximum())
+                                .arg(splash->statusPanel()->text());
             }
         };
         const QString leftover = UpdateInstaller(QCoreApplication::applicationFilePath()).temporaryPath();
@@ -442,8 +466,11 @@ private Q_SLOTS:
         QDir::setCurrent(elsewhere.path());
         const QString conf = elsewhere.filePath(QStringLiteral("velmor.conf"));
         const ConnectionSettings c = db.settings();
-        writeFile(conf, QStringLiteral("[database]\nsocket=%1\nuser=%2\nname=%3\n[service]\nupdate_url=%4\nupdate_public_key=%5\n")
-                            .arg(c.socket, c.user, c.database, server.base(), m_keys.publicKey).toUtf8());
+        writeFile(
+            conf,
+            QStringLiteral("[database]\nsocket=%1\nuser=%2\nname=%3\n[service]\nupdate_url=%4\nupdate_public_key=%5\n")
+                .arg(c.socket, c.user, c.database, server.base(), m_keys.publicKey)
+                .toUtf8());
         QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         ScriptedDialogs dialogs;
@@ -465,7 +492,8 @@ private Q_SLOTS:
         QDir::setCurrent(previous);
         QCOMPARE(code, 0);
         QCOMPARE(seen, QStringList{QStringLiteral("1 1 100/2000 Checking for updates...")});
-        QVERIFY2(dialogs.questions.isEmpty() && dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join(QLatin1Char('\n'))));
+        QVERIFY2(dialogs.questions.isEmpty() && dialogs.messages.isEmpty(),
+                 qPrintable(dialogs.messages.join(QLatin1Char('\n'))));
         QCOMPARE(splashesAtShow, 0);
         QVERIFY(!QFile::exists(leftover));
 
@@ -474,7 +502,8 @@ private Q_SLOTS:
         splashesAtShow = -1;
         QCOMPARE(runVelmor(options), 1);
         QCOMPARE(splashesAtShow, -1);
-        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("No Internet provided! Application is unable to connect to server!")});
+        QCOMPARE(dialogs.messages,
+                 QStringList{QStringLiteral("No Internet provided! Application is unable to connect to server!")});
     }
 
     // The whole update in a real process: a copy of a small program in a temporary folder finds
@@ -490,7 +519,10 @@ private Q_SLOTS:
         server.program = next;
         server.signature = m_keys.sign(next);
         const QString conf = inst.dir.filePath(QStringLiteral("velmor.conf"));
-        writeFile(conf, QStringLiteral("[service]\nupdate_url=%1\nupdate_public_key=%2\n").arg(server.base(), m_keys.publicKey).toUtf8());
+        writeFile(conf,
+                  QStringLiteral("[service]\nupdate_url=%1\nupdate_public_key=%2\n")
+                      .arg(server.base(), m_keys.publicKey)
+                      .toUtf8());
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -509,7 +541,10 @@ private Q_SLOTS:
         QCOMPARE(readAll(inst.executable), next);
         QVERIFY(QFileInfo(inst.executable).isExecutable());
         QCOMPARE(readAll(inst.dir.filePath(QStringLiteral("restarted"))),
-                 (QStringList{inst.executable, QStringLiteral("--config"), conf, QStringLiteral("--no-keyring")}.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+                 (QStringList{inst.executable, QStringLiteral("--config"), conf, QStringLiteral("--no-keyring")}.join(
+                      QLatin1Char('\n'))
+                  + QLatin1Char('\n'))
+                     .toUtf8());
         QVERIFY(!QFile::exists(inst.dir.filePath(QStringLiteral("velmor.tmp"))));
         QVERIFY(probe != next);
     }

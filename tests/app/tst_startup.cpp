@@ -39,16 +39,18 @@ class tst_Startup : public QObject
 private Q_SLOTS:
     void readsTheRememberedCredentials_data()
     {
-        QTest::addColumn<QString>("user");        // "-": no value in the key
-        QTest::addColumn<QString>("password");    // "-": nothing in the credential store
+        QTest::addColumn<QString>("user");       // "-": no value in the key
+        QTest::addColumn<QString>("password");   // "-": nothing in the credential store
         QTest::addColumn<bool>("keyExists");
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("shownPassword");
         QTest::addColumn<bool>("remembered");
         QTest::newRow("first start") << u"-"_s << u"-"_s << false << u"DEMO"_s << u"DEMO"_s << false;
-        QTest::newRow("user without password") << u"anna@guest.test"_s << u"-"_s << true << u"anna@guest.test"_s << u"DEMO"_s << false;
+        QTest::newRow("user without password")
+            << u"anna@guest.test"_s << u"-"_s << true << u"anna@guest.test"_s << u"DEMO"_s << false;
         QTest::newRow("password without user") << u"-"_s << u"s3cret"_s << true << u"DEMO"_s << u"s3cret"_s << true;
-        QTest::newRow("both") << u"anna@guest.test"_s << u"s3cret"_s << true << u"anna@guest.test"_s << u"s3cret"_s << true;
+        QTest::newRow("both") << u"anna@guest.test"_s << u"s3cret"_s << true << u"anna@guest.test"_s << u"s3cret"_s
+                              << true;
         QTest::newRow("no key, stored password") << u"-"_s << u"s3cret"_s << false << u"DEMO"_s << u"DEMO"_s << false;
     }
     void readsTheRememberedCredentials()
@@ -83,8 +85,8 @@ private Q_SLOTS:
     void unreachableDatabaseEndsStartUp()
     {
         QTemporaryDir dir;
-        const QString conf = writeConfig(dir, QStringLiteral("[database]\nsocket=%1\nuser=root\n")
-                                                  .arg(dir.filePath(QStringLiteral("nobody.sock"))));
+        const QString conf = writeConfig(
+            dir, QStringLiteral("[database]\nsocket=%1\nuser=root\n").arg(dir.filePath(QStringLiteral("nobody.sock"))));
         ScriptedDialogs dialogs;
         MemoryCredentialStore store;
         QSettingsKey key(dir.filePath(QStringLiteral("key.ini")));
@@ -165,9 +167,13 @@ private Q_SLOTS:
             auto one = [&](const char *sql) { return db.query(QLatin1String(sql)).rows.first().first(); };
             [&] {
                 QCOMPARE(one("select type from hotel where hotel_id = 0").toString(), QStringLiteral("Guest house"));
-                QCOMPARE(one("select count(*) from manager where email = 'DEMO' and password = 'DEMO' and hotel_id = 0").toInt(), 1);
+                QCOMPARE(one("select count(*) from manager where email = 'DEMO' and password = 'DEMO' and hotel_id = 0")
+                             .toInt(),
+                         1);
                 QCOMPARE(one("select count(*) from room where hotel_id = 0").toInt(), 6);
-                QCOMPARE(one("select count(*) from room where hotel_id = 0 and channel_id <> '' and price_day > 0").toInt(), 6);
+                QCOMPARE(
+                    one("select count(*) from room where hotel_id = 0 and channel_id <> '' and price_day > 0").toInt(),
+                    6);
                 QCOMPARE(one("select count(*) from additional_service where hotel_id = 0").toInt(), 3);
                 QCOMPARE(one("select count(*) from hotel_smtp where hotel_id = 0").toInt(), 1);
                 const int orders = one("select count(*) from orders where hotel_id = 0").toInt();
@@ -177,7 +183,10 @@ private Q_SLOTS:
                 QVERIFY(one("select count(*) from orders where prepay < total").toInt() > 0);
                 QVERIFY(one("select count(*) from orders where rating is not null").toInt() > 0);
                 QVERIFY(one("select count(*) from orders where staff <> ''").toInt() > 0);
-                QVERIFY(one("select count(*) from (select email from orders where email <> '' group by email having count(*) > 1) g").toInt() > 0);
+                QVERIFY(one("select count(*) from (select email from orders where email <> '' group by email having "
+                            "count(*) > 1) g")
+                            .toInt()
+                        > 0);
                 QVERIFY(one("select min(checkin) from orders").toDate() >= QDate::currentDate().addDays(-62));
                 QVERIFY(one("select max(checkin) from orders").toDate() <= QDate::currentDate().addDays(62));
                 QCOMPARE(window.windowTitle(), QStringLiteral("VELMORDESK"));
@@ -215,7 +224,10 @@ private Q_SLOTS:
             try {
                 Database db(s);
                 db.open();
-                return db.query(QStringLiteral("select count(*) from hotel where hotel_id = 0")).rows.first().first().toInt();
+                return db.query(QStringLiteral("select count(*) from hotel where hotel_id = 0"))
+                    .rows.first()
+                    .first()
+                    .toInt();
             } catch (const VelmorError &) {
                 return -1;
             }
@@ -248,7 +260,8 @@ private Q_SLOTS:
 
         first.terminate();
         QVERIFY(first.waitForFinished(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(home.filePath(QStringLiteral("data/velmor/mariadb/mysqld.pid"))), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(home.filePath(QStringLiteral("data/velmor/mariadb/mysqld.pid"))),
+                                 30000);
         QProcess next;
         QVERIFY(copy(next, {QStringLiteral("--exit-when-shown")}));
         QVERIFY(next.waitForFinished(120000));

@@ -28,7 +28,8 @@ class PrintingDialogs final : public Dialogs
 public:
     PrintingDialogs()
     {
-        for (const QString &a : qEnvironmentVariable("VELMOR_PROBE_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (const QString &a :
+             qEnvironmentVariable("VELMOR_PROBE_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_answers << (a.trimmed() == QLatin1String("yes"));
     }
     void message(const QString &text, Icon) override { say("message", text); }
@@ -75,7 +76,7 @@ void serveCommands(TMainForm &window)
     });
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {

@@ -2,15 +2,15 @@
 #include "availability/CalendarContent.h"
 #include "availability/CalendarRules.h"
 #include "data/AppContext.h"
-#include "ui/Colors.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
+#include "ui/Colors.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QAbstractItemModelTester>
 #include <QtTest>
 
 #include <memory>
@@ -31,22 +31,29 @@ class tst_Availability : public QObject
 
     Database &db() { return m_app->db.admin(); }
 
-    void setWindow(const QDate &from, const QDate &to)
-    {
-        m_app->setDateWindow(from, to);
-    }
+    void setWindow(const QDate &from, const QDate &to) { m_app->setDateWindow(from, to); }
     const CalendarContent &fill(const QDate &from, const QDate &to)
     {
         setWindow(from, to);
         m_app->window->runCalendarFillIfActive();
         return m_calendar->content();
     }
-    qlonglong room(const QString &title, int hotel = 42) { return Fixtures::addRoom(db(), Room{.hotelId = hotel, .title = title}); }
+    qlonglong room(const QString &title, int hotel = 42)
+    {
+        return Fixtures::addRoom(db(), Room{.hotelId = hotel, .title = title});
+    }
     void stay(qlonglong roomId, const QDate &in, const QDate &out, const QString &name, double total = 100,
               double prepay = 0, const QString &status = QStringLiteral("New"), int hotel = 42)
     {
-        Fixtures::addOrder(db(), Order{.hotelId = hotel, .roomId = roomId, .checkin = in, .checkout = out,
-                                       .name = name, .status = status, .total = total, .prepay = prepay});
+        Fixtures::addOrder(db(),
+                           Order{.hotelId = hotel,
+                                 .roomId = roomId,
+                                 .checkin = in,
+                                 .checkout = out,
+                                 .name = name,
+                                 .status = status,
+                                 .total = total,
+                                 .prepay = prepay});
     }
 
     // The colour deep inside a cell (its text sits at the top-left corner).
@@ -77,13 +84,12 @@ private Q_SLOTS:
         m_app->window->pages()->setCurrentIndex(TMainForm::AvailabilityPage);
         m_calendar = m_app->window->findChild<AvailabilityCalendar *>();
         QVERIFY(m_calendar);
-        new QAbstractItemModelTester(m_calendar->grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                     m_calendar);
+        new QAbstractItemModelTester(m_calendar->grid()->model(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest, m_calendar);
         m_app->window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window.get()));
     }
     void cleanup() { m_app.reset(); }
-
 
     void fillsTheWindow()
     {
@@ -152,7 +158,7 @@ private Q_SLOTS:
         // A window longer than a year marks today's month and day in every year.
         const CalendarContent &long_ = fill({2014, 8, 1}, {2015, 8, 31});
         QCOMPARE(headingColour(long_.dayCount() - 21), Colors::orange);   // 2015-08-10
-        QCOMPARE(headingColour(10), Colors::orange);                       // 2014-08-10
+        QCOMPARE(headingColour(10), Colors::orange);                      // 2014-08-10
         QVERIFY(headingColour(11) != Colors::orange);
     }
 
@@ -200,18 +206,18 @@ private Q_SLOTS:
         room(QStringLiteral("Empty"));
 
         stay(dbl, {2015, 12, 20}, {2015, 12, 27}, QStringLiteral("Long"), 700.5, 100);
-        stay(dbl, {2015, 12, 22}, {2015, 12, 24}, QStringLiteral("Overlap"), 200, 200);      // same room, later check-in
-        stay(dbl, {2015, 12, 22}, {2015, 12, 23}, QStringLiteral("SameDay"), 100, 150);      // same check-in
-        stay(dblLower, {2015, 12, 21}, {2015, 12, 26}, QStringLiteral("Lower"), 50, 0);      // same title, other room
+        stay(dbl, {2015, 12, 22}, {2015, 12, 24}, QStringLiteral("Overlap"), 200, 200);   // same room, later check-in
+        stay(dbl, {2015, 12, 22}, {2015, 12, 23}, QStringLiteral("SameDay"), 100, 150);   // same check-in
+        stay(dblLower, {2015, 12, 21}, {2015, 12, 26}, QStringLiteral("Lower"), 50, 0);   // same title, other room
         stay(suite, {2015, 12, 29}, {2016, 1, 4}, QStringLiteral("NewYear"), 2.5, 0);
         stay(suite, {2015, 12, 31}, {2016, 1, 2}, QStringLiteral("Cancelled"), 10, 0, QStringLiteral("Canceled"));
         stay(suite, {2016, 1, 1}, {2016, 1, 3}, QStringLiteral("NoShow"), 10, 0, QStringLiteral("No_show"));
         stay(single, {2016, 1, 2}, {2016, 1, 3}, QStringLiteral("Declined"), 10, 0, QStringLiteral("Declined"));
-        stay(single, {2015, 12, 10}, {2015, 12, 19}, QStringLiteral("Before"), 10, 0);       // leaves before the window
+        stay(single, {2015, 12, 10}, {2015, 12, 19}, QStringLiteral("Before"), 10, 0);   // leaves before the window
         stay(single, {2015, 12, 15}, {2016, 1, 20}, QStringLiteral("Through"), 3.5, 0, QStringLiteral("Complete"));
         stay(single, {2016, 1, 5}, {2016, 1, 6}, QStringLiteral("Checkout"), 80, 20, QStringLiteral("Completed"));
         stay(foreign, {2015, 12, 25}, {2015, 12, 28}, QStringLiteral("OtherHotel"), 1, 0, QStringLiteral("New"), 43);
-        stay(foreign, {2015, 12, 24}, {2015, 12, 26}, QStringLiteral("ForeignRoom"), 5, 0);  // ours, in their room
+        stay(foreign, {2015, 12, 24}, {2015, 12, 26}, QStringLiteral("ForeignRoom"), 5, 0);   // ours, in their room
         stay(suite, {2015, 12, 24}, {2015, 12, 25}, QStringLiteral("Approved"), 0, 0, QStringLiteral("Approved"));
 
         int taken = 0, shared = 0;
@@ -241,7 +247,8 @@ private Q_SLOTS:
                     int winner = -1, candidates = 0;
                     for (int i = 0; i < rows.size(); ++i) {
                         if (titles.at(r - 1).compare(rows.value(i, QStringLiteral("title")).toString(),
-                                                     Qt::CaseInsensitive) != 0)
+                                                     Qt::CaseInsensitive)
+                            != 0)
                             continue;
                         ++candidates;
                         auto key = [&](int row) {
@@ -251,17 +258,17 @@ private Q_SLOTS:
                         if (winner < 0 || key(i) > key(winner))
                             winner = i;
                     }
-                    const QString expected =
-                        winner < 0 ? QString()
-                                   : Calendar::cellText(rows.value(winner, QStringLiteral("total")).toDouble(),
-                                                        rows.value(winner, QStringLiteral("prepay")).toDouble(),
-                                                        rows.value(winner, QStringLiteral("name")).toString());
+                    const QString expected = winner < 0
+                        ? QString()
+                        : Calendar::cellText(rows.value(winner, QStringLiteral("total")).toDouble(),
+                                             rows.value(winner, QStringLiteral("prepay")).toDouble(),
+                                             rows.value(winner, QStringLiteral("name")).toString());
                     taken += winner < 0 ? 0 : 1;
                     shared += candidates > 1 ? 1 : 0;
                     if (content.cell(c, r) != expected)
-                        QFAIL(qPrintable(QStringLiteral("%1 %2: %3, day by day %4")
-                                             .arg(titles.at(r - 1), day.toString(Qt::ISODate), content.cell(c, r),
-                                                  expected)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("%1 %2: %3, day by day %4")
+                                .arg(titles.at(r - 1), day.toString(Qt::ISODate), content.cell(c, r), expected)));
                 }
             }
         }

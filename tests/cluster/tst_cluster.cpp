@@ -34,7 +34,8 @@ private Q_SLOTS:
     void schemaLoadsWithAKeyOnEveryTable()
     {
         TestDatabase db(cluster->node(1), false);
-        const QString tables = u"SELECT table_name FROM information_schema.tables WHERE table_schema = '%1' ORDER BY 1"_s.arg(db.name());
+        const QString tables =
+            u"SELECT table_name FROM information_schema.tables WHERE table_schema = '%1' ORDER BY 1"_s.arg(db.name());
         const QStringList created = column(db.admin(), tables);
         QVERIFY(created.contains(u"orders"_s));
         for (int n = 1; n <= 3; ++n) {
@@ -43,9 +44,10 @@ private Q_SLOTS:
             node.execute(u"SET SESSION wsrep_sync_wait = 1"_s);
             QCOMPARE(column(node, tables), created);
             const QStringList withoutKey = column(
-                node, u"SELECT t.table_name FROM information_schema.tables t WHERE t.table_schema = '%1' AND NOT EXISTS "
-                      "(SELECT 1 FROM information_schema.table_constraints c WHERE c.table_schema = t.table_schema "
-                      "AND c.table_name = t.table_name AND c.constraint_type = 'PRIMARY KEY')"_s.arg(db.name()));
+                node,
+                u"SELECT t.table_name FROM information_schema.tables t WHERE t.table_schema = '%1' AND NOT EXISTS "
+                "(SELECT 1 FROM information_schema.table_constraints c WHERE c.table_schema = t.table_schema "
+                "AND c.table_name = t.table_name AND c.constraint_type = 'PRIMARY KEY')"_s.arg(db.name()));
             QVERIFY2(withoutKey.isEmpty(), qPrintable(withoutKey.join(u", "_s)));
         }
     }

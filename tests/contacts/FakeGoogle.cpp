@@ -23,8 +23,8 @@ QHttpServerResponse tokenError(const char *error)
 
 QHttpServerResponse apiError(int status, const char *message)
 {
-    return json({{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), status},
-                                                       {QStringLiteral("message"), QLatin1String(message)}}}},
+    return json({{QStringLiteral("error"),
+                  QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("message"), QLatin1String(message)}}}},
                 status);
 }
 
@@ -41,7 +41,7 @@ QUrlQuery formOf(const QByteArray &body)
     return QUrlQuery(QString::fromLatin1(text));
 }
 
-} // namespace
+}   // namespace
 
 FakeGoogle::FakeGoogle()
 {
@@ -79,8 +79,9 @@ QHttpServerResponse FakeGoogle::authorize(const QHttpServerRequest &request)
     if (!denial.isEmpty()) {
         answer.addQueryItem(QStringLiteral("error"), denial);
     } else {
-        answer.addQueryItem(QStringLiteral("code"),
-                            QString::fromLatin1(QUrl::toPercentEncoding(forgeNextState ? QStringLiteral("4/forged") : code)));
+        answer.addQueryItem(
+            QStringLiteral("code"),
+            QString::fromLatin1(QUrl::toPercentEncoding(forgeNextState ? QStringLiteral("4/forged") : code)));
     }
     answer.addQueryItem(QStringLiteral("state"), forgeNextState ? QStringLiteral("forged") : field(query, "state"));
     forgeNextState = false;
@@ -111,8 +112,9 @@ QHttpServerResponse FakeGoogle::token(const QHttpServerRequest &request)
     if (field(form, "grant_type") != QLatin1String("authorization_code") || authRequests.isEmpty())
         return tokenError("unsupported_grant_type");
     const QUrlQuery asked = authRequests.last();
-    const QByteArray challenge = QCryptographicHash::hash(field(form, "code_verifier").toLatin1(), QCryptographicHash::Sha256)
-                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray challenge =
+        QCryptographicHash::hash(field(form, "code_verifier").toLatin1(), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     if (refuseCode || field(form, "code") != code || field(form, "redirect_uri") != field(asked, "redirect_uri")
         || field(asked, "code_challenge_method") != QLatin1String("S256")
         || QString::fromLatin1(challenge) != field(asked, "code_challenge"))

@@ -44,8 +44,8 @@ public:
     // What the program sent.
     QList<QUrlQuery> authRequests;
     QList<QUrlQuery> tokenRequests;
-    QList<QJsonObject> contacts;     // createContact bodies that were accepted or refused
-    QStringList contactTokens;       // their bearer tokens
+    QList<QJsonObject> contacts;   // createContact bodies that were accepted or refused
+    QStringList contactTokens;     // their bearer tokens
     int meRequests = 0;
 
 private:

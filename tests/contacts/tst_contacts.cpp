@@ -30,8 +30,9 @@ struct ContactsFixture
     QTemporaryDir dir;
     TestApp app{QDate(2015, 8, 10), google.configure()};
     BrowserDesktop browser;
-    AppContext ctx{app.ctx().config, app.ctx().clock, app.ctx().dialogs, browser, app.ctx().http, app.ctx().errors,
-                   app.ctx().data, app.ctx().login, app.ctx().referrals, app.ctx().events, app.ctx().dateWindow};
+    AppContext ctx{app.ctx().config,    app.ctx().clock,  app.ctx().dialogs,   browser,
+                   app.ctx().http,      app.ctx().errors, app.ctx().data,      app.ctx().login,
+                   app.ctx().referrals, app.ctx().events, app.ctx().dateWindow};
     GoogleContacts contacts{ctx, dir.filePath(QStringLiteral("google.ini"))};
     GoogleContactsPage *page = nullptr;
 
@@ -98,9 +99,12 @@ struct ContactsFixture
 
 QJsonObject contactJson(const QString &familyName, const QString &company, const QString &phone, const QString &email)
 {
-    const auto one = [](const char *key, const QString &value) { return QJsonArray{QJsonObject{{QLatin1String(key), value}}}; };
-    return {{QStringLiteral("names"), QJsonArray{QJsonObject{{QStringLiteral("givenName"), QStringLiteral("VELMOR: ")},
-                                                             {QStringLiteral("familyName"), familyName}}}},
+    const auto one = [](const char *key, const QString &value) {
+        return QJsonArray{QJsonObject{{QLatin1String(key), value}}};
+    };
+    return {{QStringLiteral("names"),
+             QJsonArray{QJsonObject{{QStringLiteral("givenName"), QStringLiteral("VELMOR: ")},
+                                    {QStringLiteral("familyName"), familyName}}}},
             {QStringLiteral("organizations"), one("name", company)},
             {QStringLiteral("phoneNumbers"), one("value", phone)},
             {QStringLiteral("emailAddresses"), one("value", email)}};
@@ -109,12 +113,12 @@ QJsonObject contactJson(const QString &familyName, const QString &company, const
 // Only the owner may read or write the file (mode 0600).
 bool ownerOnly(const QString &path)
 {
-    const QFileDevice::Permissions mode = QFile(path).permissions()
-                                          & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const QFileDevice::Permissions mode =
+        QFile(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     return mode == (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-} // namespace
+}   // namespace
 
 // The Google Contacts page against the test database and a fake Google on loopback: the grouped
 // list, the sign-in with its token store, the copy of the list and its failures.
@@ -129,9 +133,10 @@ private Q_SLOTS:
     {
         ContactsFixture f;
         const QDate jan(2015, 1, 10);
-        f.addGuest(QStringLiteral("Anna"), QStringLiteral("anna@x.lt"), QStringLiteral("+370 1"), jan, 100, QStringLiteral("boo"));
-        f.addGuest(QStringLiteral("Anna K."), QStringLiteral("anna@x.lt"), QStringLiteral("+370 1"), jan.addMonths(5), 120,
-                   QStringLiteral("air"), QStringLiteral("second stay"));
+        f.addGuest(QStringLiteral("Anna"), QStringLiteral("anna@x.lt"), QStringLiteral("+370 1"), jan, 100,
+                   QStringLiteral("boo"));
+        f.addGuest(QStringLiteral("Anna K."), QStringLiteral("anna@x.lt"), QStringLiteral("+370 1"), jan.addMonths(5),
+                   120, QStringLiteral("air"), QStringLiteral("second stay"));
         f.addGuest(QStringLiteral("Bob"), QStringLiteral("bob@x.lt"), QStringLiteral("+370 2"), jan);
         f.addGuest(QStringLiteral("Bob"), QStringLiteral("bob@x.lt"), QStringLiteral("+370 3"), jan);
         // Two orders of one pair on the same day: the one entered last gives the other columns.
@@ -157,10 +162,11 @@ private Q_SLOTS:
         // and still gives the same list.
         Database &db = f.app.ctx().data.db();
         db.execute(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ONLY_FULL_GROUP_BY')"));
-        QVERIFY_THROWS_EXCEPTION(VelmorError,
-                                 db.query(QStringLiteral("select name, email, phone, referral, max(checkin) as checkin, "
-                                                         "price, comment from orders where hotel_id = 42 and phone <> '' "
-                                                         "and name <> ''\ngroup by email, phone order by name asc")));
+        QVERIFY_THROWS_EXCEPTION(
+            VelmorError,
+            db.query(QStringLiteral("select name, email, phone, referral, max(checkin) as checkin, "
+                                    "price, comment from orders where hotel_id = 42 and phone <> '' "
+                                    "and name <> ''\ngroup by email, phone order by name asc")));
         f.app.ctx().data.UniQuery4->close();
         f.page->Button36->click();
         QCOMPARE(f.rows(), expected);
@@ -168,20 +174,21 @@ private Q_SLOTS:
 
     void connectTriesStoredTokensThenRefreshThenSignIn_data()
     {
-        QTest::addColumn<QString>("access");      // stored
-        QTest::addColumn<QString>("refresh");     // stored
+        QTest::addColumn<QString>("access");    // stored
+        QTest::addColumn<QString>("refresh");   // stored
         QTest::addColumn<bool>("refreshWorks");
-        QTest::addColumn<QStringList>("grants");  // token endpoint requests
+        QTest::addColumn<QStringList>("grants");   // token endpoint requests
         QTest::addColumn<bool>("signIn");
         QTest::addColumn<QString>("accessAfter");
-        QTest::newRow("stored tokens work") << u"access-ok"_s << u"1//refresh-ok"_s << true << QStringList() << false << u"access-ok"_s;
-        QTest::newRow("expired: refreshed") << u"access-old"_s << u"1//refresh-ok"_s << true << QStringList{u"refresh_token"_s}
-                                            << false << u"access-refreshed"_s;
+        QTest::newRow("stored tokens work")
+            << u"access-ok"_s << u"1//refresh-ok"_s << true << QStringList() << false << u"access-ok"_s;
+        QTest::newRow("expired: refreshed") << u"access-old"_s << u"1//refresh-ok"_s << true
+                                            << QStringList{u"refresh_token"_s} << false << u"access-refreshed"_s;
         QTest::newRow("refresh refused: sign-in")
-            << u"access-old"_s << u"1//revoked"_s << false << QStringList{u"refresh_token"_s, u"authorization_code"_s} << true
-            << u"access-new"_s;
-        QTest::newRow("nothing stored: sign-in") << u""_s << u""_s << false << QStringList{u"authorization_code"_s} << true
-                                                 << u"access-new"_s;
+            << u"access-old"_s << u"1//revoked"_s << false << QStringList{u"refresh_token"_s, u"authorization_code"_s}
+            << true << u"access-new"_s;
+        QTest::newRow("nothing stored: sign-in")
+            << u""_s << u""_s << false << QStringList{u"authorization_code"_s} << true << u"access-new"_s;
     }
     void connectTriesStoredTokensThenRefreshThenSignIn()
     {
@@ -282,7 +289,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("user denies access") << u"access_denied"_s << false << false << u"access_denied"_s;
         QTest::newRow("code refused") << u""_s << true << false << u"HTTP/1.1 400 Bad Request: invalid_grant"_s;
-        QTest::newRow("answer unreadable") << u""_s << false << true << u"Google's answer to the sign-in could not be read."_s;
+        QTest::newRow("answer unreadable")
+            << u""_s << false << true << u"Google's answer to the sign-in could not be read."_s;
     }
     void signInFailureReachesTheErrorHandler()
     {
@@ -321,17 +329,19 @@ private Q_SLOTS:
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         ContactsFixture f;
-        f.addGuest(QStringLiteral("Ana"), QStringLiteral("ana@x.lt"), QStringLiteral("+370 1"), QDate(2015, 8, 1), 120.5,
-                   QStringLiteral("boo"), QStringLiteral("late arrival"));
+        f.addGuest(QStringLiteral("Ana"), QStringLiteral("ana@x.lt"), QStringLiteral("+370 1"), QDate(2015, 8, 1),
+                   120.5, QStringLiteral("boo"), QStringLiteral("late arrival"));
         f.addGuest(QStringLiteral("Bo"), QStringLiteral("bo@x.lt"), QStringLiteral("+370 2"), QDate(2015, 7, 2), 60);
-        f.addGuest(QStringLiteral("Cy"), QVariant(), QStringLiteral("+370 3"), QDate(2014, 12, 24), 45, QStringLiteral("air"));
+        f.addGuest(QStringLiteral("Cy"), QVariant(), QStringLiteral("+370 3"), QDate(2014, 12, 24), 45,
+                   QStringLiteral("air"));
         f.readyToSync();
 
         f.page->Button37->click();
-        QCOMPARE(f.google.contacts,
-                 (QList<QJsonObject>{contactJson(u"Ana"_s, u"01.08.15 boo 120,5 late arrival"_s, u"+370 1"_s, u"ana@x.lt"_s),
-                                     contactJson(u"Bo"_s, u"02.07.15  60 "_s, u"+370 2"_s, u"bo@x.lt"_s),
-                                     contactJson(u"Cy"_s, u"24.12.14 air 45 "_s, u"+370 3"_s, u""_s)}));
+        QCOMPARE(
+            f.google.contacts,
+            (QList<QJsonObject>{contactJson(u"Ana"_s, u"01.08.15 boo 120,5 late arrival"_s, u"+370 1"_s, u"ana@x.lt"_s),
+                                contactJson(u"Bo"_s, u"02.07.15  60 "_s, u"+370 2"_s, u"bo@x.lt"_s),
+                                contactJson(u"Cy"_s, u"24.12.14 air 45 "_s, u"+370 3"_s, u""_s)}));
         QCOMPARE(f.google.contactTokens, QStringList(3, QStringLiteral("Bearer access-ok")));
         QCOMPARE(f.app.dialogs.messages, QStringList{QStringLiteral("Contacts synced: 3")});
         QVERIFY(f.page->Button3->isEnabled() && f.page->Button36->isEnabled() && f.page->Button37->isEnabled());
@@ -379,8 +389,8 @@ private Q_SLOTS:
     void syncOfAnEmptyListSendsNothing()
     {
         ContactsFixture f;
-        f.addGuest(QStringLiteral("Other property"), QStringLiteral("o@x.lt"), QStringLiteral("+1"), QDate(2015, 8, 1), 50,
-                   {}, {}, 43);
+        f.addGuest(QStringLiteral("Other property"), QStringLiteral("o@x.lt"), QStringLiteral("+1"), QDate(2015, 8, 1),
+                   50, {}, {}, 43);
         f.readyToSync();
         f.page->Button37->click();
         QVERIFY(f.google.contacts.isEmpty());
@@ -400,12 +410,12 @@ private Q_SLOTS:
             f.contacts.syncContacts(f.page->Label40->text(), [&](const QString &text) { shown << text; });
 
         QCOMPARE(result.error, QString());
-        QCOMPARE(shown, (QStringList{u"Contacts synced: 2"_s, u"Google asks to slow down: waiting 1 s"_s, u"Contacts synced: 2"_s,
-                                     u"Contacts synced: 2"_s}));
+        QCOMPARE(shown,
+                 (QStringList{u"Contacts synced: 2"_s, u"Google asks to slow down: waiting 1 s"_s,
+                              u"Contacts synced: 2"_s, u"Contacts synced: 2"_s}));
         QCOMPARE(f.google.contacts.size(), 3);
         QCOMPARE(f.google.contacts.at(2), f.google.contacts.at(1));
     }
-
 };
 
 QTEST_MAIN(tst_Contacts)

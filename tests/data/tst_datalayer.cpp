@@ -58,14 +58,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("check");
-        QTest::newRow("rooms") << u"UniQuery20"_s << u"select * from room where hotel_id = 42"_s << u"title"_s << u"Suite"_s
-                               << u"select hotel_id from room where title = 'Suite'"_s;
-        QTest::newRow("extras") << u"UniQuery11"_s << u"select * from additional_service where hotel_id = 42"_s << u"title"_s
-                                << u"Sauna"_s << u"select hotel_id from additional_service where title = 'Sauna'"_s;
-        QTest::newRow("mail") << u"uSMTP"_s << u"select * from hotel_smtp where hotel_id = 42"_s << u"host"_s << u"smtp.test"_s
-                              << u"select hotel_id from hotel_smtp where host = 'smtp.test'"_s;
-        QTest::newRow("errors") << u"UniQuery2"_s << u"select * from errors where 1 = 0"_s << u"exception"_s << u"boom"_s
-                                << u"select hotel_id from errors where exception = 'boom'"_s;
+        QTest::newRow("rooms") << u"UniQuery20"_s << u"select * from room where hotel_id = 42"_s << u"title"_s
+                               << u"Suite"_s << u"select hotel_id from room where title = 'Suite'"_s;
+        QTest::newRow("extras") << u"UniQuery11"_s << u"select * from additional_service where hotel_id = 42"_s
+                                << u"title"_s << u"Sauna"_s
+                                << u"select hotel_id from additional_service where title = 'Sauna'"_s;
+        QTest::newRow("mail") << u"uSMTP"_s << u"select * from hotel_smtp where hotel_id = 42"_s << u"host"_s
+                              << u"smtp.test"_s << u"select hotel_id from hotel_smtp where host = 'smtp.test'"_s;
+        QTest::newRow("errors") << u"UniQuery2"_s << u"select * from errors where 1 = 0"_s << u"exception"_s
+                                << u"boom"_s << u"select hotel_id from errors where exception = 'boom'"_s;
     }
     void stampsThePropertyOnEveryPost()
     {
@@ -170,7 +171,8 @@ private Q_SLOTS:
         dm->UniQuery16->setText(QStringLiteral("password"), QStringLiteral("changed"));
         dm->UniQuery16->post();
         QCOMPARE(m_db->scalar(QStringLiteral("select created from manager")).toDateTime(), m_clock.now());
-        QCOMPARE(m_db->scalar(QStringLiteral("select created_ip from manager")).toString(), QStringLiteral("localhost"));
+        QCOMPARE(m_db->scalar(QStringLiteral("select created_ip from manager")).toString(),
+                 QStringLiteral("localhost"));
     }
 
     void refusesAnEmptyRequiredField()
@@ -200,10 +202,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("select");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("how");
-        QTest::newRow("order status, typed away") << u"UniQuery1"_s << u"SELECT * FROM orders WHERE hotel_id = 42"_s << u"status"_s << u"text"_s;
-        QTest::newRow("order status, set") << u"UniQuery1"_s << u"SELECT * FROM orders WHERE hotel_id = 42"_s << u"status"_s << u"value"_s;
-        QTest::newRow("hotel city, set") << u"uHotel"_s << u"SELECT * FROM hotel where hotel_id = 42"_s << u"city"_s << u"value"_s;
-        QTest::newRow("manager e-mail, grid") << u"UniQuery16"_s << u"select * from manager where hotel_id = 42"_s << u"email"_s << u"grid"_s;
+        QTest::newRow("order status, typed away")
+            << u"UniQuery1"_s << u"SELECT * FROM orders WHERE hotel_id = 42"_s << u"status"_s << u"text"_s;
+        QTest::newRow("order status, set")
+            << u"UniQuery1"_s << u"SELECT * FROM orders WHERE hotel_id = 42"_s << u"status"_s << u"value"_s;
+        QTest::newRow("hotel city, set") << u"uHotel"_s << u"SELECT * FROM hotel where hotel_id = 42"_s << u"city"_s
+                                         << u"value"_s;
+        QTest::newRow("manager e-mail, grid")
+            << u"UniQuery16"_s << u"select * from manager where hotel_id = 42"_s << u"email"_s << u"grid"_s;
     }
     void refusesARequiredTextSetEmpty()
     {
@@ -331,7 +337,8 @@ private Q_SLOTS:
         auto dm = module();
         m_login.hid = QStringLiteral("42");
         for (int i = 0; i < 2; ++i)
-            m_db->exec(QStringLiteral("insert into errors (hotel_id, ip, user, exception) values (1, 'ip', 'u', 'same')"));
+            m_db->exec(
+                QStringLiteral("insert into errors (hotel_id, ip, user, exception) values (1, 'ip', 'u', 'same')"));
         dm->UniQuery2->openWith(QStringLiteral("select * from errors order by created desc"));
         dm->UniQuery2->remove();
         QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from errors")).toInt(), 1);
@@ -352,7 +359,8 @@ private Q_SLOTS:
         dm->qTemp1->openWith(QStringLiteral("select count(*) from hotel"));
         QCOMPARE(dm->qTemp1->value(0, QStringLiteral("count(*)")).toInt(), 1);
         QCOMPARE(dm->db().counters().reconnects, 1);
-        const qlonglong after = dm->db().query(QStringLiteral("SELECT CONNECTION_ID()")).rows.first().first().toLongLong();
+        const qlonglong after =
+            dm->db().query(QStringLiteral("SELECT CONNECTION_ID()")).rows.first().first().toLongLong();
         QVERIFY(after != id);
     }
 
@@ -374,7 +382,8 @@ private Q_SLOTS:
         dm->UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42"));
         dm->UniQuery1->setText(QStringLiteral("comment"), text);
         dm->UniQuery1->post();
-        QCOMPARE(m_db->scalar(QStringLiteral("select comment from orders where order_id = %1").arg(id)).toString(), text);
+        QCOMPARE(m_db->scalar(QStringLiteral("select comment from orders where order_id = %1").arg(id)).toString(),
+                 text);
         dm->qTemp1->openWith(dm->db().format(QStringLiteral("select order_id from orders where comment = ?"), {text}));
         QCOMPARE(dm->qTemp1->recordCount(), 1);
         dm->qTemp1->openWith(dm->db().format(QStringLiteral("select order_id from orders where comment like ?"),
@@ -416,10 +425,15 @@ private Q_SLOTS:
         Dataset &d = *dm->UniQuery13;
         d.openWith(QStringLiteral("SELECT * FROM orders left join hotel on hotel.hotel_id = orders.hotel_id "
                                   "left join room on room.room_id = orders.room_id"));
-        const std::pair<const char *, QVariant> expected[] = {
-            {"title", u"Amber"_s},        {"title_1", u"Double"_s},         {"description", u"house"_s},
-            {"description_1", u"two beds"_s}, {"hotel_id", 42},        {"hotel_id_1", 42},
-            {"hotel_id_2", 42},        {"room_id", room},             {"room_id_1", room}};
+        const std::pair<const char *, QVariant> expected[] = {{"title", u"Amber"_s},
+                                                              {"title_1", u"Double"_s},
+                                                              {"description", u"house"_s},
+                                                              {"description_1", u"two beds"_s},
+                                                              {"hotel_id", 42},
+                                                              {"hotel_id_1", 42},
+                                                              {"hotel_id_2", 42},
+                                                              {"room_id", room},
+                                                              {"room_id_1", room}};
         for (const auto &[field, value] : expected)
             QVERIFY2(d.value(QLatin1String(field)).toString() == value.toString(), field);
         QCOMPARE(uniqueColumnName({u"a"_s, u"a_1"_s}, u"A"_s), QStringLiteral("A_2"));

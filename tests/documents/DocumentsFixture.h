@@ -24,28 +24,30 @@ class PhotoServer
 public:
     static QColor colourOf(const QString &file)
     {
-        static const QHash<QString, QColor> colours{{u"logo.jpg"_s, QColor(200, 30, 30)},   {u"photo1.jpg"_s, QColor(30, 160, 40)},
-                                                    {u"photo2.jpg"_s, QColor(30, 60, 200)},  {u"photo3.jpg"_s, QColor(220, 200, 20)},
-                                                    {u"photo4.jpg"_s, QColor(150, 40, 170)}, {u"photo5.jpg"_s, QColor(20, 170, 170)}};
+        static const QHash<QString, QColor> colours{
+            {u"logo.jpg"_s, QColor(200, 30, 30)},    {u"photo1.jpg"_s, QColor(30, 160, 40)},
+            {u"photo2.jpg"_s, QColor(30, 60, 200)},  {u"photo3.jpg"_s, QColor(220, 200, 20)},
+            {u"photo4.jpg"_s, QColor(150, 40, 170)}, {u"photo5.jpg"_s, QColor(20, 170, 170)}};
         return colours.value(file);
     }
 
     PhotoServer()
     {
-        server.route(QStringLiteral("/<arg>/<arg>/<arg>"), [this](const QString &type, const QString &hid, const QString &file) {
-            requests << type + QLatin1Char('/') + hid + QLatin1Char('/') + file;
-            if (missing.contains(file) || !colourOf(file).isValid())
-                return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
-            if (broken.contains(file))
-                return QHttpServerResponse("image/jpeg", QByteArray("not a picture"));
-            QImage picture(250, 141, QImage::Format_RGB32);
-            picture.fill(colourOf(file));
-            QByteArray jpeg;
-            QBuffer buffer(&jpeg);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "JPEG", 95);
-            return QHttpServerResponse("image/jpeg", jpeg);
-        });
+        server.route(QStringLiteral("/<arg>/<arg>/<arg>"),
+                     [this](const QString &type, const QString &hid, const QString &file) {
+                         requests << type + QLatin1Char('/') + hid + QLatin1Char('/') + file;
+                         if (missing.contains(file) || !colourOf(file).isValid())
+                             return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+                         if (broken.contains(file))
+                             return QHttpServerResponse("image/jpeg", QByteArray("not a picture"));
+                         QImage picture(250, 141, QImage::Format_RGB32);
+                         picture.fill(colourOf(file));
+                         QByteArray jpeg;
+                         QBuffer buffer(&jpeg);
+                         buffer.open(QIODevice::WriteOnly);
+                         picture.save(&buffer, "JPEG", 95);
+                         return QHttpServerResponse("image/jpeg", jpeg);
+                     });
         port = server.listen(QHostAddress::LocalHost, 0);
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
@@ -76,11 +78,12 @@ inline qlonglong enterOrder(TestApp &app, const DocumentOrder &o)
 {
     Database &db = app.db.admin();
     Fixtures::addHotel(db, {42, QStringLiteral("Hotel"), o.hotelTitle});
-    db.execute(db.format(QStringLiteral("UPDATE hotel SET vat = ?, company_details = ?, checkin_time = '14:00', "
-                                        "checkout_time = '11:00', other_info = ?, invoice_prefix = 'AB', promo_discount = 10, "
-                                        "review_link = ?, direct_link = ? WHERE hotel_id = 42"),
-                         {o.vat, QStringLiteral("Amber House UAB\nGedimino pr. 1, Vilnius\nVAT LT100000000"),
-                          QStringLiteral("Payment by bank transfer within 7 days."), o.reviewLink, o.directLink}));
+    db.execute(
+        db.format(QStringLiteral("UPDATE hotel SET vat = ?, company_details = ?, checkin_time = '14:00', "
+                                 "checkout_time = '11:00', other_info = ?, invoice_prefix = 'AB', promo_discount = 10, "
+                                 "review_link = ?, direct_link = ? WHERE hotel_id = 42"),
+                  {o.vat, QStringLiteral("Amber House UAB\nGedimino pr. 1, Vilnius\nVAT LT100000000"),
+                   QStringLiteral("Payment by bank transfer within 7 days."), o.reviewLink, o.directLink}));
     const qlonglong room = Fixtures::addRoom(db, {42, o.roomTitle});
     Fixtures::Order order;
     order.roomId = room;
@@ -95,8 +98,8 @@ inline qlonglong enterOrder(TestApp &app, const DocumentOrder &o)
     order.phone = QStringLiteral("+370 600 00000");
     const qlonglong id = Fixtures::addOrder(db, order);
     for (double price : o.services)
-        db.execute(db.format(QStringLiteral("INSERT INTO orders_service (order_id, service_id, price) VALUES (?, 1, ?)"),
-                             {id, price}));
+        db.execute(db.format(
+            QStringLiteral("INSERT INTO orders_service (order_id, service_id, price) VALUES (?, 1, ?)"), {id, price}));
 
     AppContext &ctx = app.ctx();
     ctx.login.hid = QStringLiteral("42");

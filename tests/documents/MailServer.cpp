@@ -87,17 +87,19 @@ for r in range(sheet.nrows):
 print(json.dumps({"sheet": sheet.name, "rows": rows}))
 )";
 
-} // namespace
+}   // namespace
 
 MailServer::MailServer(const Options &options)
 {
-    QJsonObject args{{QStringLiteral("accounts"), options.accounts}, {QStringLiteral("log"), m_dir.filePath(QStringLiteral("events.log"))}};
+    QJsonObject args{{QStringLiteral("accounts"), options.accounts},
+                     {QStringLiteral("log"), m_dir.filePath(QStringLiteral("events.log"))}};
     if (!options.tlsCertificate.isEmpty()) {
         args.insert(QStringLiteral("cert"), options.tlsCertificate);
         args.insert(QStringLiteral("key"), options.tlsKey);
     }
     m_process.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"), QLatin1String(kServer), QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
+                    {QStringLiteral("-c"), QLatin1String(kServer),
+                     QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
     if (m_process.waitForReadyRead(10000))
         port = m_process.readLine().trimmed().toInt();
     m_log.setFileName(m_dir.filePath(QStringLiteral("events.log")));
@@ -151,10 +153,10 @@ TestCertificates::TestCertificates()
     ext.close();
     ok = run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
               "-subj", "/CN=Velmor Test CA"})
-         && run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
-                 "/CN=127.0.0.1"})
-         && run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
-                 "server.pem", "-days", "2", "-extfile", "server.ext"});
+        && run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
+                "/CN=127.0.0.1"})
+        && run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                "server.pem", "-days", "2", "-extfile", "server.ext"});
     ca = dir.filePath(QStringLiteral("ca.pem"));
     certificate = dir.filePath(QStringLiteral("server.pem"));
     key = dir.filePath(QStringLiteral("server.key"));

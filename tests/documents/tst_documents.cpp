@@ -46,7 +46,7 @@ QString pdfText(const QString &path, int page)
         .simplified();
 }
 
-} // namespace
+}   // namespace
 
 // The invoice document and the receipt: their data, the invoice's amounts, the PDF files read
 // back by poppler and by Qt, and the pictures from a photo server on loopback.
@@ -71,9 +71,6 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(m_work.path()));
     }
 
-
-
-
     // The invoice page filled from the database: the room line, extras, the VAT row and the total.
     void invoicePage_data()
     {
@@ -81,21 +78,25 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("services");
         QTest::addColumn<QString>("hotelTitle");
         QTest::addColumn<QString>("roomTitle");
-        QTest::addColumn<QStringList>("lines");     // expected in this order
+        QTest::addColumn<QStringList>("lines");   // expected in this order
         QTest::addColumn<QString>("absent");
         QTest::newRow("vat 21") << 21 << QList<double>{12, 8} << u"Amber House"_s << u"Double"_s
-                                << QStringList{u"Double"_s, u"$100.00"_s, u"Additional services:"_s, u"$20.00"_s, u"VAT (21%):"_s,
-                                               u"$25.20"_s, u"Total:"_s, u"$145.20"_s}
+                                << QStringList{u"Double"_s, u"$100.00"_s,    u"Additional services:"_s,
+                                               u"$20.00"_s, u"VAT (21%):"_s, u"$25.20"_s,
+                                               u"Total:"_s, u"$145.20"_s}
                                 << u""_s;
         QTest::newRow("vat 0") << 0 << QList<double>{12, 8} << u"Amber House"_s << u"Double"_s
-                               << QStringList{u"Double"_s, u"$100.00"_s, u"Additional services:"_s, u"$20.00"_s, u"Total:"_s, u"$120.00"_s}
+                               << QStringList{u"Double"_s, u"$100.00"_s, u"Additional services:"_s,
+                                              u"$20.00"_s, u"Total:"_s,  u"$120.00"_s}
                                << u"VAT ("_s;
         QTest::newRow("no services") << 21 << QList<double>{} << u"Amber House"_s << u"Double"_s
-                                     << QStringList{u"Double"_s, u"$100.00"_s, u"Additional services:"_s, u"$0.00"_s, u"VAT (21%):"_s,
-                                                    u"$21.00"_s, u"Total:"_s, u"$121.00"_s}
+                                     << QStringList{u"Double"_s, u"$100.00"_s,    u"Additional services:"_s,
+                                                    u"$0.00"_s,  u"VAT (21%):"_s, u"$21.00"_s,
+                                                    u"Total:"_s, u"$121.00"_s}
                                      << u""_s;
         QTest::newRow("same titles") << 0 << QList<double>{} << u"Amber"_s << u"Amber"_s
-                                     << QStringList{u"Amber"_s, u"$100.00"_s, u"Additional services:"_s, u"$0.00"_s, u"Total:"_s, u"$100.00"_s}
+                                     << QStringList{u"Amber"_s, u"$100.00"_s, u"Additional services:"_s,
+                                                    u"$0.00"_s, u"Total:"_s,  u"$100.00"_s}
                                      << u"VAT ("_s;
     }
     void invoicePage()
@@ -162,61 +163,74 @@ private Q_SLOTS:
         QVERIFY(a->dialogs.messages.isEmpty());
         QVERIFY(QFile::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("Invoice.fr3"))));
         QVERIFY(QFile::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("FR508.fr3"))));
-        QCOMPARE(photos.requests, (QStringList{u"Hotel/42/logo.jpg"_s, u"Hotel/42/photo1.jpg"_s, u"Hotel/42/photo2.jpg"_s,
-                                               u"Hotel/42/photo3.jpg"_s, u"Hotel/42/photo4.jpg"_s, u"Hotel/42/photo5.jpg"_s}));
+        QCOMPARE(photos.requests,
+                 (QStringList{u"Hotel/42/logo.jpg"_s, u"Hotel/42/photo1.jpg"_s, u"Hotel/42/photo2.jpg"_s,
+                              u"Hotel/42/photo3.jpg"_s, u"Hotel/42/photo4.jpg"_s, u"Hotel/42/photo5.jpg"_s}));
 
         const QString thanks = pdfText(invoice, 1);
-        for (const char *text : {"Dear Žydrūnė Čiurlionytė,", "THANK YOU FOR CHOOSING Amber House", "Gedimino pr. 1, Vilnius",
-                                 "Help us to improve our business and please leave a review",
+        for (const char *text : {"Dear Žydrūnė Čiurlionytė,", "THANK YOU FOR CHOOSING Amber House",
+                                 "Gedimino pr. 1, Vilnius", "Help us to improve our business and please leave a review",
                                  "Recommend Amber House and get 10% of discount for you and your friends",
                                  "Smart, fast, flexible, easy & free", "velmor.test"})
             QVERIFY2(thanks.contains(QString::fromUtf8(text)), text);
         const QString invoicePage = pdfText(invoice, 2);
-        for (const char *text : {"INVOICE No: AB 7", "01 August 2015", "From:", "To:", "Laisvės al. 5, Kaunas",
-                                 "guest@test.lt", "Booking ID:", "2 nights", "from 14:00", "03 August 2015", "until 11:00",
-                                 "VAT (21%):", "$25.20", "$145.20", "Payment by bank transfer within 7 days."})
+        for (const char *text :
+             {"INVOICE No: AB 7", "01 August 2015", "From:", "To:", "Laisvės al. 5, Kaunas", "guest@test.lt",
+              "Booking ID:", "2 nights", "from 14:00", "03 August 2015", "until 11:00", "VAT (21%):", "$25.20",
+              "$145.20", "Payment by bank transfer within 7 days."})
             QVERIFY2(invoicePage.contains(QString::fromUtf8(text)), text);
         const QString receiptText = pdfText(receipt, 1);
-        for (const char *text : {"FR0508 forma patvirtinta", "PREKIŲ (PASLAUGŲ) PIRKIMO–PARDAVIMO KVITAS NR. : 7",
-                                 "2015 August 01", "Prekės (paslaugos) pavadinimas", "Kiekis", "Apgyvendinimo paslaugos",
-                                 "$50.00", "$100.00", "Žydrūnė Čiurlionytė", "Įmonės pavadinimas", "J. Jonaitis",
-                                 "* Nurodoma pirkėjo ar paslaugos gavėjo pageidavimu.", "2 egz. – prekių (paslaugų) pardavėjui."})
+        for (const char *text :
+             {"FR0508 forma patvirtinta", "PREKIŲ (PASLAUGŲ) PIRKIMO–PARDAVIMO KVITAS NR. : 7", "2015 August 01",
+              "Prekės (paslaugos) pavadinimas", "Kiekis", "Apgyvendinimo paslaugos", "$50.00", "$100.00",
+              "Žydrūnė Čiurlionytė", "Įmonės pavadinimas", "J. Jonaitis",
+              "* Nurodoma pirkėjo ar paslaugos gavėjo pageidavimu.", "2 egz. – prekių (paslaugų) pardavėjui."})
             QVERIFY2(receiptText.contains(QString::fromUtf8(text)), text);
 
         for (const QString &path : paths) {
             const QString info = runTool(QStringLiteral("pdfinfo"), {path});
             QVERIFY(info.contains(QRegularExpression(QStringLiteral("Author:\\s+VELMORDESK\n"))));
             QVERIFY(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+PDF export\n"))));
-            QVERIFY(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842(\\.\\d+)? pts \\(A4\\)"))));
+            QVERIFY(info.contains(
+                QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842(\\.\\d+)? pts \\(A4\\)"))));
             int exit = -1;
             const QString check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &exit);
-            QVERIFY2(exit == 0 && check.contains(QStringLiteral("No syntax or stream encoding errors")), qPrintable(check));
+            QVERIFY2(exit == 0 && check.contains(QStringLiteral("No syntax or stream encoding errors")),
+                     qPrintable(check));
             // Every font is embedded (the "emb" column).
-            const QStringList fonts = runTool(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+            const QStringList fonts =
+                runTool(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
             QVERIFY(!fonts.isEmpty());
             for (const QString &font : fonts)
-                QVERIFY2(font.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))), qPrintable(font));
-            QVERIFY(fonts.join(QString()).contains(path == invoice ? QStringLiteral("OpenSans") : QStringLiteral("LiberationSans")));
+                QVERIFY2(font.contains(
+                             QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))),
+                         qPrintable(font));
+            QVERIFY(fonts.join(QString()).contains(path == invoice ? QStringLiteral("OpenSans")
+                                                                   : QStringLiteral("LiberationSans")));
         }
 
         // Live links over the pictures and the footer texts, with their targets.
-        const QStringList links = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-url"), invoice}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList links = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-url"), invoice})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QStringList targets;
         for (const QString &line : links.mid(1))
             targets << line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty) + QLatin1Char(' ')
-                           + line.section(QLatin1Char(' '), -1, -1, QString::SectionSkipEmpty);
+                    + line.section(QLatin1Char(' '), -1, -1, QString::SectionSkipEmpty);
         targets.sort();
-        QCOMPARE(targets, (QStringList{u"1 http://www.amber.test/direct"_s, u"1 https://reviews.test/amber"_s,
-                                       u"1 https://stays.example/invite/velmor"_s, u"1 https://velmor.test"_s,
-                                       u"1 https://velmor.test"_s, u"1 https://velmor.test"_s, u"2 https://velmor.test"_s,
-                                       u"2 https://velmor.test"_s, u"2 https://velmor.test"_s}));
+        QCOMPARE(targets,
+                 (QStringList{u"1 http://www.amber.test/direct"_s, u"1 https://reviews.test/amber"_s,
+                              u"1 https://stays.example/invite/velmor"_s, u"1 https://velmor.test"_s,
+                              u"1 https://velmor.test"_s, u"1 https://velmor.test"_s, u"2 https://velmor.test"_s,
+                              u"2 https://velmor.test"_s, u"2 https://velmor.test"_s}));
 
         // Each slot shows its picture from the photo server: the logo in both logo slots.
         QVERIFY(near(colourAt(invoice, 0, {15, 15}), PhotoServer::colourOf(u"logo.jpg"_s)));
         QVERIFY(near(colourAt(invoice, 1, {15, 15}), PhotoServer::colourOf(u"logo.jpg"_s)));
         const char *const photoFiles[] = {"photo1.jpg", "photo2.jpg", "photo3.jpg", "photo4.jpg", "photo5.jpg"};
         for (int i = 0; i < 5; ++i)
-            QVERIFY2(near(colourAt(invoice, 0, photoSlot(i % 3, i / 3)), PhotoServer::colourOf(QLatin1String(photoFiles[i]))), photoFiles[i]);
+            QVERIFY2(near(colourAt(invoice, 0, photoSlot(i % 3, i / 3)),
+                          PhotoServer::colourOf(QLatin1String(photoFiles[i]))),
+                     photoFiles[i]);
     }
 
     // A picture that cannot be had: the mailing's policy says so once and keeps the template's
@@ -326,8 +340,8 @@ private Q_SLOTS:
             }
             const QString receipt = docs.exportPdfs(InvoiceDocuments::PictureFailure::Throw, out.path()).first();
             const QString text = pdfText(receipt, 1);
-            for (const char *expected : {"pavardė: Rūta Pardavėja", "Verslo liudijimo Nr.***: VL-123456",
-                                         "FR0508 forma patvirtinta Nr. 379"})
+            for (const char *expected :
+                 {"pavardė: Rūta Pardavėja", "Verslo liudijimo Nr.***: VL-123456", "FR0508 forma patvirtinta Nr. 379"})
                 QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
             QVERIFY(near(colourAt(receipt, 0, {10 + 37, 10 + 214.5}), QColor(200, 30, 30)));
         }
@@ -337,19 +351,22 @@ private Q_SLOTS:
     void templateFiles()
     {
         QTemporaryDir dir;
-        const QString path = DocumentTemplate::writeBuiltIn(QStringLiteral("INVOICE"), dir.path(), QStringLiteral("Invoice.fr3"));
+        const QString path =
+            DocumentTemplate::writeBuiltIn(QStringLiteral("INVOICE"), dir.path(), QStringLiteral("Invoice.fr3"));
         QCOMPARE(path, dir.filePath(QStringLiteral("Invoice.fr3")));
         const DocumentTemplate invoice = DocumentTemplate::loadFile(path);
         QCOMPARE(invoice.pages.size(), 2);
         QCOMPARE(invoice.paper, QSizeF(210, 297));
         QCOMPARE(invoice.margins, QMarginsF(10, 10, 10, 10));
-        QCOMPARE(DocumentTemplate::loadFile(DocumentTemplate::writeBuiltIn(QStringLiteral("FR508"), dir.path(), QStringLiteral("FR508.fr3")))
+        QCOMPARE(DocumentTemplate::loadFile(
+                     DocumentTemplate::writeBuiltIn(QStringLiteral("FR508"), dir.path(), QStringLiteral("FR508.fr3")))
                      .fontFamily,
                  QStringLiteral("Liberation Sans"));
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(R"({"format": "velmor-document-template", "version": 1, "pages": [{"objects": [{"type": "circle"}]}]})");
+        file.write(
+            R"({"format": "velmor-document-template", "version": 1, "pages": [{"objects": [{"type": "circle"}]}]})");
         file.close();
         try {
             DocumentTemplate::loadFile(path);

@@ -6,9 +6,9 @@
 #include "data/TDataModule.h"
 #include "documents/DocumentButtons.h"
 #include "orders/OrderGridView.h"
-#include "ui/FlatButton.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
+#include "ui/FlatButton.h"
 
 #include <QDir>
 #include <QtTest>
@@ -38,7 +38,8 @@ struct ExportFixture
     QString file() const { return folder.filePath(QStringLiteral("export.xls")); }
     void openList(const QString &condition = {})
     {
-        orders().openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 %1 order by checkin, order_id").arg(condition));
+        orders().openWith(
+            QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 %1 order by checkin, order_id").arg(condition));
     }
     QStringList captions() const
     {
@@ -69,7 +70,7 @@ QStringList rowTexts(const QJsonObject &book, int row)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // "Export" writes the order list as the list shows it into export.xls, read back with xlrd.
 class tst_Export : public QObject
@@ -83,8 +84,8 @@ private Q_SLOTS:
     {
         ExportFixture f;
         QWidget *band = f.app.window->toolbarBand();
-        const QList<FlatButton *> buttons{f.buttons->invoiceButton(), f.buttons->approvalButton(), f.buttons->printButton(),
-                                          f.buttons->exportButton()};
+        const QList<FlatButton *> buttons{f.buttons->invoiceButton(), f.buttons->approvalButton(),
+                                          f.buttons->printButton(), f.buttons->exportButton()};
         QCOMPARE((QStringList{buttons[0]->text(), buttons[1]->text(), buttons[2]->text(), buttons[3]->text()}),
                  (QStringList{u"Invoice"_s, u"Approval  "_s, u"Print"_s, u"Export"_s}));
         QCOMPARE((QStringList{buttons[0]->accessibleName(), buttons[1]->accessibleName(), buttons[2]->accessibleName(),
@@ -106,17 +107,44 @@ private Q_SLOTS:
     {
         ExportFixture f;
         const QString comment = QStringLiteral("Ąžuolas ").repeated(800);   // longer than one record
-        Fixtures::addOrder(f.db(), {.roomId = f.doubleRoom, .invoice = 7, .checkin = {2015, 8, 1}, .checkout = {2015, 8, 4},
-                                    .name = QStringLiteral("Žydrūnė Čiurlionytė"), .status = QStringLiteral("Complete"),
-                                    .price = 50, .nights = 3, .total = 150, .prepay = 200,
-                                    .referral = QStringLiteral("Booking"), .referralOrderId = QStringLiteral("B-1"),
-                                    .comment = comment, .address = QStringLiteral("Vilnius"), .staff = QStringLiteral("Ann"),
-                                    .rating = 9, .cc = QStringLiteral("4111111111111111")});
-        Fixtures::addOrder(f.db(), {.roomId = f.singleRoom, .invoice = 8, .checkin = {2015, 8, 2}, .checkout = {2015, 8, 3},
-                                    .name = QStringLiteral("Guest Two"), .status = QStringLiteral("Canceled"),
-                                    .price = 99.5, .nights = 1, .total = 99.5, .prepay = 0});
-        Fixtures::addOrder(f.db(), {.roomId = f.doubleRoom, .invoice = 9, .checkin = {2015, 8, 3}, .checkout = {2015, 8, 4},
-                                    .name = QStringLiteral("Guest Three"), .total = 0, .rating = 11, .cc = QString(u""_s)});
+        Fixtures::addOrder(f.db(),
+                           {.roomId = f.doubleRoom,
+                            .invoice = 7,
+                            .checkin = {2015, 8, 1},
+                            .checkout = {2015, 8, 4},
+                            .name = QStringLiteral("Žydrūnė Čiurlionytė"),
+                            .status = QStringLiteral("Complete"),
+                            .price = 50,
+                            .nights = 3,
+                            .total = 150,
+                            .prepay = 200,
+                            .referral = QStringLiteral("Booking"),
+                            .referralOrderId = QStringLiteral("B-1"),
+                            .comment = comment,
+                            .address = QStringLiteral("Vilnius"),
+                            .staff = QStringLiteral("Ann"),
+                            .rating = 9,
+                            .cc = QStringLiteral("4111111111111111")});
+        Fixtures::addOrder(f.db(),
+                           {.roomId = f.singleRoom,
+                            .invoice = 8,
+                            .checkin = {2015, 8, 2},
+                            .checkout = {2015, 8, 3},
+                            .name = QStringLiteral("Guest Two"),
+                            .status = QStringLiteral("Canceled"),
+                            .price = 99.5,
+                            .nights = 1,
+                            .total = 99.5,
+                            .prepay = 0});
+        Fixtures::addOrder(f.db(),
+                           {.roomId = f.doubleRoom,
+                            .invoice = 9,
+                            .checkin = {2015, 8, 3},
+                            .checkout = {2015, 8, 4},
+                            .name = QStringLiteral("Guest Three"),
+                            .total = 0,
+                            .rating = 11,
+                            .cc = QString(u""_s)});
         f.openList();
 
         f.buttons->exportButton()->click();
@@ -129,13 +157,19 @@ private Q_SLOTS:
         const QStringList captions = f.captions();
         QCOMPARE(captions.size(), int(OrderGridModel::ColumnCount));
         QCOMPARE(rowTexts(book, 0), captions);
-        auto cell = [&](int row, const char *caption) { return at(book, row, captions.indexOf(QLatin1String(caption))); };
+        auto cell = [&](int row, const char *caption) {
+            return at(book, row, captions.indexOf(QLatin1String(caption)));
+        };
         auto status = [&](int row) { return at(book, row, OrderGridModel::StatusColumn); };
 
         QCOMPARE(cell(1, "Customer").value(u"value"_s).toString(), QStringLiteral("Žydrūnė Čiurlionytė"));
         QCOMPARE(cell(1, "Comment").value(u"value"_s).toString(), comment);
-        const struct { const char *caption; double value; } numbers[] = {
-            {"Rating", 9}, {"Price", 50}, {"Nights", 3}, {"Total", 150}, {"Paid", 200}, {"Balance", -50}, {"Invoice Nr", 7}};
+        const struct
+        {
+            const char *caption;
+            double value;
+        } numbers[] = {{"Rating", 9}, {"Price", 50},    {"Nights", 3},    {"Total", 150},
+                       {"Paid", 200}, {"Balance", -50}, {"Invoice Nr", 7}};
         for (const auto &n : numbers) {
             QCOMPARE(cell(1, n.caption).value(u"type"_s).toString(), QStringLiteral("number"));
             QCOMPARE(cell(1, n.caption).value(u"value"_s).toDouble(), n.value);
@@ -155,7 +189,8 @@ private Q_SLOTS:
         QVERIFY(raw.open(QIODevice::ReadOnly));
         const QByteArray bytes = raw.readAll();
         QVERIFY(!bytes.contains("4111111111111111"));
-        QVERIFY(!bytes.contains(QByteArray(reinterpret_cast<const char *>(QStringLiteral("4111111111111111").utf16()), 32)));
+        QVERIFY(!bytes.contains(
+            QByteArray(reinterpret_cast<const char *>(QStringLiteral("4111111111111111").utf16()), 32)));
         // The rating as its number, also outside the range of the stars; none is blank.
         QCOMPARE(cell(2, "Rating").value(u"type"_s).toString(), QStringLiteral("empty"));
         QCOMPARE(cell(3, "Rating").value(u"value"_s).toDouble(), 11.0);
@@ -174,7 +209,8 @@ private Q_SLOTS:
         f.app.window->orderGrid()->setColumnHidden(OrderGridModel::Comment, true);
         f.openList(QStringLiteral("and checkin >= '2015-08-02'"));
         f.buttons->exportButton()->click();
-        QCOMPARE(f.app.dialogs.messages, (QStringList{QStringLiteral("Export done !"), QStringLiteral("Export done !")}));
+        QCOMPARE(f.app.dialogs.messages,
+                 (QStringList{QStringLiteral("Export done !"), QStringLiteral("Export done !")}));
         const QJsonObject second = readWorkbook(f.file());
         QCOMPARE(rowTexts(second, 0), f.captions());
         QVERIFY(!f.captions().contains(QStringLiteral("Comment")));
@@ -191,9 +227,12 @@ private Q_SLOTS:
         QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("export.xls")));   // the name is taken by a folder
         f.buttons->exportButton()->click();
         QCOMPARE(f.app.dialogs.messages.size(), 1);
-        QVERIFY2(f.app.dialogs.messages.first().contains(QStringLiteral("export.xls")), qPrintable(f.app.dialogs.messages.first()));
+        QVERIFY2(f.app.dialogs.messages.first().contains(QStringLiteral("export.xls")),
+                 qPrintable(f.app.dialogs.messages.first()));
         QVERIFY(f.app.desktop.opened.isEmpty());
-        QCOMPARE(f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%export.xls%'")).toInt(), 1);
+        QCOMPARE(
+            f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%export.xls%'")).toInt(),
+            1);
         QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files), QStringList());   // nothing half-written is left
     }
 
@@ -201,13 +240,15 @@ private Q_SLOTS:
     {
         ExportFixture f;
         f.app.db.exec(QStringLiteral("SET SESSION max_recursive_iterations = 20000"));
-        f.app.db.exec(QStringLiteral(
-            "INSERT INTO orders (invoice, hotel_id, room_id, checkin, checkout, name, price, nights, total, prepay, status) "
-            "SELECT seq, 42, %1, '2015-01-01' + INTERVAL (seq % 700) DAY, '2015-01-03' + INTERVAL (seq % 700) DAY, "
-            "CONCAT('Gäst ', seq), 40 + seq % 9, 2, 80 + 2 * (seq % 9), seq % 5 * 10, 'New' "
-            "FROM (WITH RECURSIVE s(seq) AS (SELECT 1 UNION ALL SELECT seq + 1 FROM s WHERE seq < 20000) "
-            "SELECT seq FROM s) AS numbers")
-                          .arg(f.doubleRoom));
+        f.app.db.exec(
+            QStringLiteral(
+                "INSERT INTO orders (invoice, hotel_id, room_id, checkin, checkout, name, price, nights, total, "
+                "prepay, status) "
+                "SELECT seq, 42, %1, '2015-01-01' + INTERVAL (seq % 700) DAY, '2015-01-03' + INTERVAL (seq % 700) DAY, "
+                "CONCAT('Gäst ', seq), 40 + seq % 9, 2, 80 + 2 * (seq % 9), seq % 5 * 10, 'New' "
+                "FROM (WITH RECURSIVE s(seq) AS (SELECT 1 UNION ALL SELECT seq + 1 FROM s WHERE seq < 20000) "
+                "SELECT seq FROM s) AS numbers")
+                .arg(f.doubleRoom));
         f.orders().openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 order by invoice"));
         QCOMPARE(f.orders().recordCount(), 20000);
 
@@ -219,7 +260,8 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 20002);
         // Every name survives the shared string table's record boundaries.
         for (int r = 1; r <= 20000; ++r)
-            QCOMPARE(rows.at(r).toArray().at(0).toObject().value(u"value"_s).toString(), QStringLiteral("Gäst %1").arg(r));
+            QCOMPARE(rows.at(r).toArray().at(0).toObject().value(u"value"_s).toString(),
+                     QStringLiteral("Gäst %1").arg(r));
         QCOMPARE(at(book, 20000, OrderGridModel::CheckIn).value(u"type"_s).toString(), QStringLiteral("date"));
         QCOMPARE(at(book, 20001, OrderGridModel::Customer).value(u"value"_s).toDouble(), 20000.0);
         QCOMPARE(at(book, 20001, OrderGridModel::Total).value(u"value"_s).toDouble(),

@@ -18,7 +18,8 @@ const QString kGuest = QStringLiteral("guest@mail.test");
 struct MailingFixture
 {
     explicit MailingFixture(const QString &approvalPassword = QStringLiteral("app-pass"))
-        : server({{{QStringLiteral("invoices"), QStringLiteral("inv-pass")}, {QStringLiteral("approvals"), QStringLiteral("app-pass")}}})
+        : server({{{QStringLiteral("invoices"), QStringLiteral("inv-pass")},
+                   {QStringLiteral("approvals"), QStringLiteral("app-pass")}}})
     {
         MailSettings &mail = f.app.config.mail;
         mail.host = QStringLiteral("127.0.0.1");
@@ -28,8 +29,9 @@ struct MailingFixture
         mail.approvalUser = QStringLiteral("approvals");
         mail.approvalPassword = approvalPassword;
         f.db().execute(QStringLiteral("update hotel set email = 'desk@property.test' where hotel_id = 42"));
-        f.db().execute(QStringLiteral("insert into hotel_smtp (hotel_id, signature, approval_text, invoice_text) values "
-                                      "(42, 'Reception', 'Your booking is confirmed.', 'Thank you for your stay.')"));
+        f.db().execute(
+            QStringLiteral("insert into hotel_smtp (hotel_id, signature, approval_text, invoice_text) values "
+                           "(42, 'Reception', 'Your booking is confirmed.', 'Thank you for your stay.')"));
         f.data().uHotel->openWith(QStringLiteral("select * from hotel where hotel_id = 42"));
         f.data().uSMTP->openWith(QStringLiteral("select * from hotel_smtp where hotel_id = 42"));
         buttons = f.app.window->findChild<DocumentButtons *>();
@@ -40,14 +42,22 @@ struct MailingFixture
     qlonglong order(const QString &status, const QString &email = kGuest, const QDate &checkin = {2015, 8, 1},
                     double paid = 0)
     {
-        return Fixtures::addOrder(f.db(), {.roomId = f.double1, .checkin = checkin, .checkout = checkin.addDays(1),
-                                           .status = status, .total = 200, .prepay = paid, .email = email});
+        return Fixtures::addOrder(f.db(),
+                                  {.roomId = f.double1,
+                                   .checkin = checkin,
+                                   .checkout = checkin.addDays(1),
+                                   .status = status,
+                                   .total = 200,
+                                   .prepay = paid,
+                                   .email = email});
     }
     void current(qlonglong id) { f.orders().setCurrentRow(f.orders().findRow(QStringLiteral("order_id"), id)); }
     QString file(const char *name) const { return folder.filePath(QLatin1String(name)); }
     QString stored(const char *column, qlonglong id)
     {
-        return f.app.db.scalar(QStringLiteral("select %1 from orders where order_id = %2").arg(QLatin1String(column)).arg(id)).toString();
+        return f.app.db
+            .scalar(QStringLiteral("select %1 from orders where order_id = %2").arg(QLatin1String(column)).arg(id))
+            .toString();
     }
     void writeApproval(const QByteArray &data)
     {
@@ -80,10 +90,16 @@ QByteArray contents(const QString &path)
 
 QString text(const QJsonObject &mail, int part)
 {
-    return mail.value(u"parts"_s).toArray().at(part).toObject().value(u"text"_s).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return mail.value(u"parts"_s)
+        .toArray()
+        .at(part)
+        .toObject()
+        .value(u"text"_s)
+        .toString()
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-} // namespace
+}   // namespace
 
 // The invoice and approval mailings through a real SMTP server: what goes out, to whom, and
 // what happens to the order.
@@ -113,7 +129,8 @@ private Q_SLOTS:
         const QJsonArray parts = mail.value(u"parts"_s).toArray();
         QCOMPARE(parts.size(), 2);
         QCOMPARE(parts.at(1).toObject().value(u"filename"_s).toString(), QStringLiteral("Approval.pdf"));
-        QCOMPARE(QByteArray::fromBase64(parts.at(1).toObject().value(u"data"_s).toString().toLatin1()), QByteArray("%PDF-1.4 approval"));
+        QCOMPARE(QByteArray::fromBase64(parts.at(1).toObject().value(u"data"_s).toString().toLatin1()),
+                 QByteArray("%PDF-1.4 approval"));
         QCOMPARE(m.stored("status", id), QStringLiteral("New"));
 
         // Without the prepared file nothing is sent.
@@ -140,7 +157,8 @@ private Q_SLOTS:
         QFETCH(bool, last);
         QFETCH(QString, statusAfter);
         MailingFixture m;
-        const qlonglong other = m.order(QStringLiteral("New"), QStringLiteral("other@mail.test"), {2015, 8, last ? 1 : 5});
+        const qlonglong other =
+            m.order(QStringLiteral("New"), QStringLiteral("other@mail.test"), {2015, 8, last ? 1 : 5});
         const qlonglong id = m.order(status, kGuest, {2015, 8, 3});
         m.f.openList();
         m.current(id);
@@ -199,7 +217,8 @@ private Q_SLOTS:
         m.current(id);
         m.buttons->invoiceButton()->click();
         QCOMPARE(m.f.app.dialogs.messages,
-                 (QStringList{QStringLiteral("Please upload your photos !"), QStringLiteral("Invoice successfully sent !")}));
+                 (QStringList{QStringLiteral("Please upload your photos !"),
+                              QStringLiteral("Invoice successfully sent !")}));
         QCOMPARE(m.server.mails(5000).size(), 1);
         QCOMPARE(m.stored("status", id), QStringLiteral("Completed"));
     }
@@ -232,7 +251,8 @@ private Q_SLOTS:
         const qlonglong id = m.order(QStringLiteral("Approved"), kGuest, {2015, 8, 1}, 150);
         m.order(QStringLiteral("New"), QStringLiteral("other@mail.test"), {2015, 8, 2}, 300);
         m.f.openOrder(id);
-        m.f.orders().openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 and (total-prepay <> 0) order by checkin"));
+        m.f.orders().openWith(
+            QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 and (total-prepay <> 0) order by checkin"));
         m.current(id);
         m.f.type("PayedBox", QStringLiteral("200"));
         m.f.app.dialogs.answers = {true};
@@ -246,7 +266,8 @@ private Q_SLOTS:
         QCOMPARE(mails.first().value(u"rcpt_tos"_s).toVariant().toStringList(), QStringList{kGuest});
         QVERIFY(QFile::exists(m.file("Invoice.pdf")));
         QCOMPARE(m.stored("status", id), QStringLiteral("Complete"));
-        QCOMPARE(m.stored("status", m.f.orders().value(QStringLiteral("order_id")).toLongLong()), QStringLiteral("New"));
+        QCOMPARE(m.stored("status", m.f.orders().value(QStringLiteral("order_id")).toLongLong()),
+                 QStringLiteral("New"));
     }
 
     void failedSendChangesNothing()
@@ -263,12 +284,16 @@ private Q_SLOTS:
         QCOMPARE(m.f.app.dialogs.messages.size(), 1);
         QVERIFY(!m.f.app.dialogs.messages.contains(QStringLiteral("Invoice successfully sent !")));
         QVERIFY(!m.f.app.dialogs.messages.first().contains(QStringLiteral("Wrong-Pass")));
-        QCOMPARE(m.f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%127.0.0.1%'")).toInt(), 1);
-        QCOMPARE(m.f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%Wrong-Pass%'")).toInt(), 0);
+        QCOMPARE(
+            m.f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%127.0.0.1%'")).toInt(),
+            1);
+        QCOMPARE(m.f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%Wrong-Pass%'"))
+                     .toInt(),
+                 0);
         QVERIFY(m.server.mails(500).isEmpty());
         QCOMPARE(m.stored("status", id), QStringLiteral("Approved"));
         QCOMPARE(m.f.orders().value(QStringLiteral("order_id")).toLongLong(), id);
-        QCOMPARE(reads.size(), 1);   // the first SAVE only
+        QCOMPARE(reads.size(), 1);                                     // the first SAVE only
         QVERIFY(contents(m.file("Invoice.pdf")).startsWith("%PDF"));   // the written document stays
     }
 
@@ -279,8 +304,9 @@ private Q_SLOTS:
         m.writeApproval("%PDF");
         m.buttons->approvalButton()->click();
         m.buttons->invoiceButton()->click();
-        QCOMPARE(m.f.app.dialogs.messages,
-                 (QStringList{QStringLiteral("DEMO MODE - please join us"), QStringLiteral("DEMO MODE - please join us")}));
+        QCOMPARE(
+            m.f.app.dialogs.messages,
+            (QStringList{QStringLiteral("DEMO MODE - please join us"), QStringLiteral("DEMO MODE - please join us")}));
         QVERIFY(m.server.mails().isEmpty());
     }
 
@@ -293,7 +319,8 @@ private Q_SLOTS:
         m.order(QStringLiteral("New"), QStringLiteral("second@mail.test"), {2015, 8, 2});
         m.writeApproval("%PDF");
         m.f.openOrder(id);
-        m.f.orders().openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 and status = 'New' order by checkin"));
+        m.f.orders().openWith(
+            QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 and status = 'New' order by checkin"));
         m.f.type("PayedBox", QStringLiteral("50"));
         m.f.app.dialogs.answers = {true};
 
@@ -302,7 +329,8 @@ private Q_SLOTS:
         QVERIFY2(m.f.app.dialogs.messages.isEmpty(), qPrintable(m.f.app.dialogs.messages.join(QLatin1Char('\n'))));
         const QList<QJsonObject> mails = m.server.mails(5000);
         QCOMPARE(mails.size(), 1);
-        QCOMPARE(mails.first().value(u"rcpt_tos"_s).toVariant().toStringList(), QStringList{QStringLiteral("first@mail.test")});
+        QCOMPARE(mails.first().value(u"rcpt_tos"_s).toVariant().toStringList(),
+                 QStringList{QStringLiteral("first@mail.test")});
         QCOMPARE(m.stored("status", id), QStringLiteral("Approved"));
         QCOMPARE(m.f.orders().findRow(QStringLiteral("order_id"), id), -1);
     }
@@ -316,10 +344,15 @@ private Q_SLOTS:
         m.buttons->approvalButton()->click();
         QVERIFY(m.server.mails(500).isEmpty());
         QCOMPARE(m.f.app.dialogs.messages.size(), 1);
-        QVERIFY2(m.f.app.dialogs.messages.first().contains(QStringLiteral("127.0.0.1")), qPrintable(m.f.app.dialogs.messages.first()));
+        QVERIFY2(m.f.app.dialogs.messages.first().contains(QStringLiteral("127.0.0.1")),
+                 qPrintable(m.f.app.dialogs.messages.first()));
         QVERIFY(!m.f.app.dialogs.messages.first().contains(QStringLiteral("Wrong-Pass-123")));
-        QCOMPARE(m.f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%127.0.0.1%'")).toInt(), 1);
-        QCOMPARE(m.f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%Wrong-Pass%'")).toInt(), 0);
+        QCOMPARE(
+            m.f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%127.0.0.1%'")).toInt(),
+            1);
+        QCOMPARE(m.f.app.db.scalar(QStringLiteral("select count(*) from errors where exception like '%Wrong-Pass%'"))
+                     .toInt(),
+                 0);
         QCOMPARE(m.stored("status", id), QStringLiteral("New"));
     }
 };

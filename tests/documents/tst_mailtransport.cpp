@@ -49,7 +49,7 @@ MailMessage message(const QString &title, const QString &text, QList<MailAttachm
                                     QStringLiteral("guest@mail.test, second@mail.test"), std::move(attachments));
 }
 
-} // namespace
+}   // namespace
 
 // The mail layer: the message as a standard parser reads it, the account each property gets,
 // TLS with a verified certificate, and refusals that must not leak the password.
@@ -70,7 +70,8 @@ private Q_SLOTS:
                                           << QStringLiteral("Ačiū, kad apsistojote! =?UTF-8?Q?not-a-word?= "
                                                             "A line that is longer than seventy-six characters, "
                                                             "so quoted-printable must break it softly.");
-        QTest::newRow("blanks and marks") << QStringLiteral("Vila „Rūta“, Co. Ltd. Nr. 7") << QStringLiteral("Žr. priedą");
+        QTest::newRow("blanks and marks")
+            << QStringLiteral("Vila „Rūta“, Co. Ltd. Nr. 7") << QStringLiteral("Žr. priedą");
     }
     void layoutAsParsed()
     {
@@ -80,7 +81,8 @@ private Q_SLOTS:
         QVERIFY(server.port > 0);
         const QByteArray fr508 = everyByte(3);
         const QByteArray invoice = everyByte(40) + "%PDF";
-        const MailMessage m = message(title, text, {{QStringLiteral("FR508.pdf"), fr508}, {QStringLiteral("Invoice.pdf"), invoice}});
+        const MailMessage m =
+            message(title, text, {{QStringLiteral("FR508.pdf"), fr508}, {QStringLiteral("Invoice.pdf"), invoice}});
         SmtpTransport transport(loopback(server));
 
         // While the mail goes out the pointer is the hourglass and the windows keep painting.
@@ -88,7 +90,8 @@ private Q_SLOTS:
         bool timerRan = false;
         QTimer::singleShot(0, [&] { timerRan = true; });
         transport.setProgress([&](qint64, qint64) {
-            pointers << (QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+            pointers << (QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
+                                                           : Qt::ArrowCursor);
         });
         transport.send(m);
         QVERIFY(!pointers.isEmpty());
@@ -101,13 +104,18 @@ private Q_SLOTS:
         const QJsonObject mail = mails.first();
         QCOMPARE(mail.value(u"defects"_s).toArray().size(), 0);
         QCOMPARE(str(mail.value(u"content_type"_s)), QStringLiteral("multipart/mixed"));
-        QCOMPARE(mailboxes(mail.value(u"from_"_s)), (QList<QStringList>{{title, QStringLiteral("desk@property.test")}}));
-        QCOMPARE(mailboxes(mail.value(u"sender"_s)), (QList<QStringList>{{QString(), QStringLiteral("desk@property.test")}}));
-        QCOMPARE(mailboxes(mail.value(u"reply_to"_s)), (QList<QStringList>{{QString(), QStringLiteral("desk@property.test")}}));
+        QCOMPARE(mailboxes(mail.value(u"from_"_s)),
+                 (QList<QStringList>{{title, QStringLiteral("desk@property.test")}}));
+        QCOMPARE(mailboxes(mail.value(u"sender"_s)),
+                 (QList<QStringList>{{QString(), QStringLiteral("desk@property.test")}}));
+        QCOMPARE(mailboxes(mail.value(u"reply_to"_s)),
+                 (QList<QStringList>{{QString(), QStringLiteral("desk@property.test")}}));
         QCOMPARE(str(mail.value(u"mail_from"_s)), QStringLiteral("desk@property.test"));
-        QCOMPARE(mail.value(u"rcpt_tos"_s).toVariant().toStringList(), (QStringList{u"guest@mail.test"_s, u"second@mail.test"_s}));
+        QCOMPARE(mail.value(u"rcpt_tos"_s).toVariant().toStringList(),
+                 (QStringList{u"guest@mail.test"_s, u"second@mail.test"_s}));
         QCOMPARE(mailboxes(mail.value(u"to"_s)),
-                 (QList<QStringList>{{QString(), QStringLiteral("guest@mail.test")}, {QString(), QStringLiteral("second@mail.test")}}));
+                 (QList<QStringList>{{QString(), QStringLiteral("guest@mail.test")},
+                                     {QString(), QStringLiteral("second@mail.test")}}));
         QCOMPARE(str(mail.value(u"subject"_s)), QStringLiteral("Invoice"));
 
         const QJsonArray parts = mail.value(u"parts"_s).toArray();
@@ -119,7 +127,8 @@ private Q_SLOTS:
         QString expected = text + QStringLiteral("\n\nRūta, reception\nTel. +370 600 00000");
         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QCOMPARE(str(body.value(u"text"_s)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), expected);
-        const QList<QPair<QString, QByteArray>> files{{QStringLiteral("FR508.pdf"), fr508}, {QStringLiteral("Invoice.pdf"), invoice}};
+        const QList<QPair<QString, QByteArray>> files{{QStringLiteral("FR508.pdf"), fr508},
+                                                      {QStringLiteral("Invoice.pdf"), invoice}};
         for (int i = 0; i < files.size(); ++i) {
             const QJsonObject part = parts.at(i + 1).toObject();
             QCOMPARE(str(part.value(u"filename"_s)), files.at(i).first);
@@ -139,18 +148,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("own");        // host, username, password, port
         QTest::addColumn<QStringList>("expected");   // host, port, user, password
         const int invoice = int(MailKind::Invoice), approval = int(MailKind::Approval);
-        QTest::newRow("empty row, invoice") << invoice << QStringList{u""_s, u""_s, u""_s, u""_s}
-                                            << QStringList{u"mail.service.test"_s, u"25"_s, u"invoices"_s, u"inv-pass"_s};
-        QTest::newRow("empty row, approval") << approval << QStringList{u""_s, u""_s, u""_s, u""_s}
-                                             << QStringList{u"mail.service.test"_s, u"25"_s, u"approvals"_s, u"app-pass"_s};
+        QTest::newRow("empty row, invoice")
+            << invoice << QStringList{u""_s, u""_s, u""_s, u""_s}
+            << QStringList{u"mail.service.test"_s, u"25"_s, u"invoices"_s, u"inv-pass"_s};
+        QTest::newRow("empty row, approval")
+            << approval << QStringList{u""_s, u""_s, u""_s, u""_s}
+            << QStringList{u"mail.service.test"_s, u"25"_s, u"approvals"_s, u"app-pass"_s};
         QTest::newRow("only a server") << invoice << QStringList{u"smtp.property.test"_s, u""_s, u""_s, u""_s}
                                        << QStringList{u"smtp.property.test"_s, u"25"_s, u"invoices"_s, u"inv-pass"_s};
         QTest::newRow("port 587") << approval << QStringList{u"smtp.property.test"_s, u""_s, u""_s, u"587"_s}
                                   << QStringList{u"smtp.property.test"_s, u"587"_s, u"approvals"_s, u"app-pass"_s};
-        QTest::newRow("own log-in") << invoice << QStringList{u"smtp.property.test"_s, u"desk"_s, u"own-pass"_s, u"2525"_s}
+        QTest::newRow("own log-in") << invoice
+                                    << QStringList{u"smtp.property.test"_s, u"desk"_s, u"own-pass"_s, u"2525"_s}
                                     << QStringList{u"smtp.property.test"_s, u"2525"_s, u"desk"_s, u"own-pass"_s};
-        QTest::newRow("own user, default password") << invoice << QStringList{u""_s, u"desk"_s, u""_s, u""_s}
-                                                    << QStringList{u"mail.service.test"_s, u"25"_s, u"desk"_s, u"inv-pass"_s};
+        QTest::newRow("own user, default password")
+            << invoice << QStringList{u""_s, u"desk"_s, u""_s, u""_s}
+            << QStringList{u"mail.service.test"_s, u"25"_s, u"desk"_s, u"inv-pass"_s};
     }
     void accountChoice()
     {
@@ -177,7 +190,8 @@ private Q_SLOTS:
         for (const char *port : {"abc", "0", "70000"}) {
             PropertyMailSettings settings;
             settings.port = QLatin1String(port);
-            QVERIFY_THROWS_EXCEPTION(VelmorError, MailComposition::chooseAccount(MailKind::Invoice, settings, MailSettings()));
+            QVERIFY_THROWS_EXCEPTION(VelmorError,
+                                     MailComposition::chooseAccount(MailKind::Invoice, settings, MailSettings()));
         }
     }
 
@@ -192,8 +206,9 @@ private Q_SLOTS:
         own.host = QStringLiteral("127.0.0.1");
         own.port = QString::number(server.port);
         SmtpTransport(MailComposition::chooseAccount(MailKind::Approval, own, defaults))
-            .send(MailComposition::compose(MailKind::Approval, {QStringLiteral("Test Hotel"), QStringLiteral("desk@property.test")},
-                                           own, QStringLiteral("guest@mail.test"), {}));
+            .send(MailComposition::compose(MailKind::Approval,
+                                           {QStringLiteral("Test Hotel"), QStringLiteral("desk@property.test")}, own,
+                                           QStringLiteral("guest@mail.test"), {}));
         const QList<QJsonObject> mails = server.mails(5000);
         QCOMPARE(mails.size(), 1);
         QCOMPARE(mails.first().value(u"login"_s).toVariant().toStringList(), (QStringList{u"LOGIN"_s, u"approvals"_s}));
@@ -206,7 +221,8 @@ private Q_SLOTS:
     {
         TestCertificates certificates;
         QVERIFY(certificates.ok);
-        MailServer server({{{QStringLiteral("desk"), QStringLiteral("s3cret-pass")}}, certificates.certificate, certificates.key});
+        MailServer server(
+            {{{QStringLiteral("desk"), QStringLiteral("s3cret-pass")}}, certificates.certificate, certificates.key});
         QVERIFY(server.port > 0);
         const MailMessage m = message(QStringLiteral("Test Hotel"), QStringLiteral("Hello"));
 
@@ -252,8 +268,10 @@ private Q_SLOTS:
 
     void addressesThatWouldChangeTheMessageAreRefused()
     {
-        QCOMPARE(SmtpTransport::recipients(QStringLiteral(" a@x.test ,, b@y.test ,")), (QStringList{u"a@x.test"_s, u"b@y.test"_s}));
-        for (const char *to : {"a@x.test\r\nBcc: other@y.test", "a@x.test>", "Guest <a@x.test>", "a b@x.test", "a@x.test\tb@y.test"})
+        QCOMPARE(SmtpTransport::recipients(QStringLiteral(" a@x.test ,, b@y.test ,")),
+                 (QStringList{u"a@x.test"_s, u"b@y.test"_s}));
+        for (const char *to :
+             {"a@x.test\r\nBcc: other@y.test", "a@x.test>", "Guest <a@x.test>", "a b@x.test", "a@x.test\tb@y.test"})
             QVERIFY_THROWS_EXCEPTION(VelmorError, SmtpTransport::recipients(QLatin1String(to)));
 
         MailServer server;

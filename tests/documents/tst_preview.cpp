@@ -24,7 +24,7 @@ QString pdfText(const QString &path)
     return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
 }
 
-} // namespace
+}   // namespace
 
 // "Print": the preview window with its commands, the second preview of the operator's receipt,
 // and a picture failure that stops it.
@@ -56,7 +56,12 @@ private Q_SLOTS:
         DocumentOrder order;
         order.operatorProperty = true;
         enterOrder(*a, order);
-        struct Seen { QString title; bool maximised; int pages; };
+        struct Seen
+        {
+            QString title;
+            bool maximised;
+            int pages;
+        };
         QList<Seen> seen;
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&seen] {
@@ -138,7 +143,9 @@ private Q_SLOTS:
             QPdfDocument reprinted;
             reprinted.load(printer.outputFileName());
             QCOMPARE(reprinted.pageCount(), 2);
-            QVERIFY(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), printer.outputFileName()}).count(QStringLiteral(" image ")) >= 2);
+            QVERIFY(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), printer.outputFileName()})
+                        .count(QStringLiteral(" image "))
+                    >= 2);
         });
         print.run();
         QCOMPARE(shown, 1);   // not the operator: no receipt

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <random>
 
-ConnectionKiller::ConnectionKiller(ConnectionSettings server, QString user, int kills, int meanIntervalMs, unsigned seed)
+ConnectionKiller::ConnectionKiller(ConnectionSettings server, QString user, int kills, int meanIntervalMs,
+                                   unsigned seed)
     : m_thread([=, this] { run(server, user, kills, meanIntervalMs, seed); })
-{
-}
+{ }
 
 ConnectionKiller::~ConnectionKiller()
 {
@@ -34,7 +34,8 @@ void ConnectionKiller::run(ConnectionSettings server, QString user, int kills, i
     try {
         Database db(server);
         db.open();
-        const QString find = db.format(QStringLiteral("SELECT id FROM information_schema.processlist WHERE user = ?"), {user});
+        const QString find =
+            db.format(QStringLiteral("SELECT id FROM information_schema.processlist WHERE user = ?"), {user});
         while (!m_stop && m_kills < kills) {
             std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
             for (const QVariantList &row : db.query(find).rows) {

@@ -49,7 +49,7 @@ private:
     QTcpServer *m_server = nullptr;
 };
 
-GarbagePeer::GarbagePeer(QByteArray reply) : m_worker(std::make_unique<Worker>(std::move(reply))) {}
+GarbagePeer::GarbagePeer(QByteArray reply) : m_worker(std::make_unique<Worker>(std::move(reply))) { }
 
 GarbagePeer::~GarbagePeer() = default;
 

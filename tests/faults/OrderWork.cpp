@@ -28,15 +28,16 @@ QString cell(const QVariant &v)
     return v.toString();
 }
 
-} // namespace
+}   // namespace
 
 void OrderWork::prepare(Database &admin)
 {
     Fixtures::addHotel(admin, {});
     Fixtures::addRoom(admin, {.title = QStringLiteral("Double"), .priceDay = 45.5});
     Fixtures::addRoom(admin, {.title = QStringLiteral("Single"), .priceDay = 30});
-    admin.execute(QStringLiteral("insert into additional_service (hotel_id, title, price) values (42, 'Breakfast', 7.5), "
-                                 "(42, 'Parking', 12)"));
+    admin.execute(
+        QStringLiteral("insert into additional_service (hotel_id, title, price) values (42, 'Breakfast', 7.5), "
+                       "(42, 'Parking', 12)"));
 }
 
 OrderWork::OrderWork(ScriptedApp &app) : m_app(app)
@@ -67,7 +68,8 @@ void OrderWork::act(const char *what, const std::function<void()> &action)
 
 void OrderWork::openList()
 {
-    m_app.data->UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 order by checkin, order_id"));
+    m_app.data->UniQuery1->openWith(
+        QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 order by checkin, order_id"));
 }
 
 bool OrderWork::moveTo(const QString &guest)
@@ -110,7 +112,8 @@ void OrderWork::round(int n)
         data.UniQuery5->openWith(QStringLiteral("select * from orders_service where order_id = ") + login.oid);
         for (int e = 0; e < (n % 2 ? 1 : 2); ++e) {
             m_editor->addService();
-            data.UniQuery5->setValue(QStringLiteral("service_id"), data.UniQuery11->value(e, QStringLiteral("additional_service_id")));
+            data.UniQuery5->setValue(QStringLiteral("service_id"),
+                                     data.UniQuery11->value(e, QStringLiteral("additional_service_id")));
             m_editor->serviceChosen();
             data.UniQuery5->setValue(QStringLiteral("comment"), QStringLiteral("extra %1.%2").arg(n).arg(e));
             m_editor->saveService();

@@ -24,8 +24,11 @@ namespace {
 class KeptErrors final : public ErrorSink
 {
 public:
-    void report(const QString &reporter, const QString &message) override { first = first.isEmpty() ? reporter + u' ' + message : first; }
-    void addSecret(const QString &) override {}
+    void report(const QString &reporter, const QString &message) override
+    {
+        first = first.isEmpty() ? reporter + u' ' + message : first;
+    }
+    void addSecret(const QString &) override { }
     QString first;
 };
 
@@ -48,7 +51,11 @@ QString client(const ConnectionSettings &settings, int ordersEach, bool checked,
         AppContext ctx{config, clock, dialogs, desktop, http, errors, data, login, referrals, events, dateWindow};
         if (!checked)
             data.UniQuery1->setInsertFollowUp(std::nullopt);
-        const qlonglong room = data.db().query(QStringLiteral("SELECT MIN(room_id) FROM room WHERE hotel_id = 42")).rows.value(0).value(0).toLongLong();
+        const qlonglong room = data.db()
+                                   .query(QStringLiteral("SELECT MIN(room_id) FROM room WHERE hotel_id = 42"))
+                                   .rows.value(0)
+                                   .value(0)
+                                   .toLongLong();
         data.UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 AND order_id = 0"));
         OrderCommands commands(ctx);
         // Both clients start together.
@@ -73,15 +80,18 @@ QString client(const ConnectionSettings &settings, int ordersEach, bool checked,
     }
 }
 
-} // namespace
+}   // namespace
 
 namespace TwoWriters {
 
 int duplicates(Database &db)
 {
-    return db.query(QStringLiteral("SELECT COUNT(*) FROM orders o WHERE o.hotel_id = 42 AND EXISTS (SELECT 1 FROM orders e "
-                                   "WHERE e.hotel_id = 42 AND e.invoice = o.invoice AND e.order_id < o.order_id)"))
-        .rows.value(0).value(0).toInt();
+    return db
+        .query(QStringLiteral("SELECT COUNT(*) FROM orders o WHERE o.hotel_id = 42 AND EXISTS (SELECT 1 FROM orders e "
+                              "WHERE e.hotel_id = 42 AND e.invoice = o.invoice AND e.order_id < o.order_id)"))
+        .rows.value(0)
+        .value(0)
+        .toInt();
 }
 
 Outcome run(const ConnectionSettings &first, const ConnectionSettings &second, int ordersEach, bool checked)
@@ -98,7 +108,8 @@ Outcome run(const ConnectionSettings &first, const ConnectionSettings &second, i
     db.open();
     if (db.onClusterNode())
         db.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
-    out.orders = db.query(QStringLiteral("SELECT COUNT(*) FROM orders WHERE hotel_id = 42")).rows.value(0).value(0).toInt();
+    out.orders =
+        db.query(QStringLiteral("SELECT COUNT(*) FROM orders WHERE hotel_id = 42")).rows.value(0).value(0).toInt();
     out.duplicates = duplicates(db);
     return out;
 }

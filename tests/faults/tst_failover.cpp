@@ -32,8 +32,7 @@ public:
               ::kill(pid_t(pid), SIGKILL);
               m_done = true;
           })
-    {
-    }
+    { }
     ~DelayedKill() { m_thread.join(); }
     bool done() const { return m_done.load(); }
 
@@ -57,7 +56,7 @@ QStringList tableSums(Database &node, const QString &database)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // The node the program works on dies (SIGKILL) in the middle of the scripted work: the work
 // goes on on another node, and when the cluster is whole again every node holds exactly the
@@ -87,8 +86,9 @@ private Q_SLOTS:
 
     void nodeInUseKilledTwiceLosesAndDoublesNothing()
     {
-        const unsigned seed = qEnvironmentVariableIsSet("VELMOR_FAULT_SEED") ? qEnvironmentVariable("VELMOR_FAULT_SEED").toUInt()
-                                                                            : QRandomGenerator::global()->generate();
+        const unsigned seed = qEnvironmentVariableIsSet("VELMOR_FAULT_SEED")
+            ? qEnvironmentVariable("VELMOR_FAULT_SEED").toUInt()
+            : QRandomGenerator::global()->generate();
         qInfo("seed %u (VELMOR_FAULT_SEED repeats a run)", seed);
         QRandomGenerator random(seed);
 
@@ -145,8 +145,9 @@ private Q_SLOTS:
         qInfo("%d rounds, nodes %d and %d killed, %lld rows compared", rounds, killed.at(0), killed.at(1),
               qint64(expected.size()));
         const QStringList unexpected = OrderWork::difference(expectedMessages, messages);
-        QVERIFY2(unexpected.isEmpty(), qPrintable(u"messages more (+) or fewer (-) than without faults:\n"_s
-                                                  + QStringList(unexpected.mid(0, 20)).join(u'\n')));
+        QVERIFY2(unexpected.isEmpty(),
+                 qPrintable(u"messages more (+) or fewer (-) than without faults:\n"_s
+                            + QStringList(unexpected.mid(0, 20)).join(u'\n')));
         QCOMPARE(messages, expectedMessages);
 
         QStringList sums;
@@ -158,7 +159,8 @@ private Q_SLOTS:
             // Each read waits until the node has applied everything the cluster committed before it.
             node.execute(u"SET SESSION wsrep_sync_wait = 1"_s);
             const QStringList diff = OrderWork::difference(expected, OrderWork::picture(node));
-            QVERIFY2(diff.isEmpty(), qPrintable(u"node %1: rows lost (-) or doubled (+):\n"_s.arg(n) + diff.join(u'\n')));
+            QVERIFY2(diff.isEmpty(),
+                     qPrintable(u"node %1: rows lost (-) or doubled (+):\n"_s.arg(n) + diff.join(u'\n')));
             const QStringList here = tableSums(node, faulty.name());
             if (n == 1)
                 sums = here;

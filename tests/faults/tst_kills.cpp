@@ -31,15 +31,14 @@ struct Account
     {
         try {
             admin.execute(u"DROP USER '%1'@'localhost'"_s.arg(user));
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     Database &admin;
     QString user;
     QString password = u"fault-pass"_s;
 };
 
-} // namespace
+}   // namespace
 
 // The program's own work (the data module, the order commands, the editor's actions, the
 // settings' Save, the error log) while its connection is killed at random moments; then every
@@ -51,8 +50,9 @@ class tst_Kills : public QObject
 private Q_SLOTS:
     void hundredKillsLoseAndDoubleNothing()
     {
-        const unsigned seed = qEnvironmentVariableIsSet("VELMOR_FAULT_SEED") ? qEnvironmentVariable("VELMOR_FAULT_SEED").toUInt()
-                                                                            : QRandomGenerator::global()->generate();
+        const unsigned seed = qEnvironmentVariableIsSet("VELMOR_FAULT_SEED")
+            ? qEnvironmentVariable("VELMOR_FAULT_SEED").toUInt()
+            : QRandomGenerator::global()->generate();
         qInfo("seed %u (VELMOR_FAULT_SEED repeats a run)", seed);
 
         TestDatabase faulty;

@@ -32,16 +32,16 @@ QByteArray httpJunk()
 {
     const QByteArray body = junk();
     return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 // Every row the four actions could write, as text.
 QStringList rows(Database &db)
 {
     QStringList out;
-    for (const char *sql : {"select * from orders order by order_id", "select * from orders_service order by id",
-                            "select * from hotel", "select * from manager order by manager_id",
-                            "select * from hotel_smtp"}) {
+    for (const char *sql :
+         {"select * from orders order by order_id", "select * from orders_service order by id", "select * from hotel",
+          "select * from manager order by manager_id", "select * from hotel_smtp"}) {
         const ResultSet rs = db.query(QLatin1String(sql));
         for (const QVariantList &row : rs.rows) {
             QStringList cells;
@@ -62,7 +62,7 @@ QString writePicture(const QTemporaryDir &dir)
     return path;
 }
 
-} // namespace
+}   // namespace
 
 // Each outside service the program speaks to, unreachable or answering nonsense: the action
 // that needs it ends with a message, the program goes on, and the database holds exactly what
@@ -76,11 +76,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("peer");
         QTest::addColumn<int>("fault");
-        const std::pair<const char *, Peer> peers[] = {
-            {"SMTP (invoice mail)", Peer::Mail},
-            {"FTP (photo upload)", Peer::Ftp},
-            {"HTTP (address at login)", Peer::Address},
-            {"channel manager (SYNC)", Peer::Channel}};
+        const std::pair<const char *, Peer> peers[] = {{"SMTP (invoice mail)", Peer::Mail},
+                                                       {"FTP (photo upload)", Peer::Ftp},
+                                                       {"HTTP (address at login)", Peer::Address},
+                                                       {"channel manager (SYNC)", Peer::Channel}};
         for (const auto &[name, peer] : peers) {
             QTest::addRow("%s unreachable", name) << int(peer) << int(Fault::Unreachable);
             QTest::addRow("%s answering garbage", name) << int(peer) << int(Fault::GarbageBytes);
@@ -115,9 +114,7 @@ private Q_SLOTS:
                 c.photos.ftpUser = u"photos"_s;
                 c.photos.ftpPassword = u"ftp-pass"_s;
                 break;
-            case Peer::Address:
-                c.ipInfoUrl = url;
-                break;
+            case Peer::Address: c.ipInfoUrl = url; break;
             case Peer::Channel:
                 c.channel.endpoint = url;
                 c.channel.timeoutSeconds = 20;
@@ -132,8 +129,8 @@ private Q_SLOTS:
         db.execute(u"INSERT INTO hotel_smtp (hotel_id, signature, invoice_text) VALUES (42, 'Reception', 'Thanks.')"_s);
         Fixtures::addManager(db, {42, u"anna@hotel.test"_s, u"secret"_s});
         const qlonglong room = Fixtures::addRoom(db, {.title = u"Double"_s, .channelId = u"111"_s});
-        const qlonglong order = Fixtures::addOrder(db, {.roomId = room, .status = u"Approved"_s, .total = 200,
-                                                        .email = u"guest@mail.test"_s});
+        const qlonglong order = Fixtures::addOrder(
+            db, {.roomId = room, .status = u"Approved"_s, .total = 200, .email = u"guest@mail.test"_s});
         const QStringList before = rows(db);
         QTemporaryDir folder;
 

@@ -27,7 +27,7 @@ QStringList errorRows(Database &db)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // The database server stops and starts again while the program runs, on a private server of
 // this test's own (stopping the run's shared one would fail every other test).

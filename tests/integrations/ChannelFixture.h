@@ -8,10 +8,10 @@
 #include "integrations/ChannelActions.h"
 #include "integrations/ChannelDocuments.h"
 #include "orders/TOrderInfo.h"
-#include "ui/FlatButton.h"
 #include "tests/settings/SettingsFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
+#include "ui/FlatButton.h"
 
 #include <QtTest>
 
@@ -24,13 +24,20 @@ using BookingElements = QList<QPair<QString, QString>>;
 // replaces or leaves out elements.
 inline QString bookingXml(const QString &orderId, const BookingElements &changes = {})
 {
-    BookingElements e{{u"CustomerFName"_s, u"Anna"_s},     {u"CustomerLName"_s, u"Example"_s},
-                      {u"CustomerCountry"_s, u"Lithuania"_s}, {u"CustomerPhone"_s, u"+370 600 00001"_s},
-                      {u"CustomerEmail"_s, u"anna@example.test"_s}, {u"CustomerNote"_s, u"Late arrival"_s},
-                      {u"StartDate"_s, u"2015-08-01"_s},   {u"EndDate"_s, u"2015-08-02"_s},
-                      {u"TotalPrice"_s, u"100"_s},         {u"Channel"_s, u"boo"_s},
-                      {u"OrderId"_s, orderId},          {u"IsCancellation"_s, u"false"_s},
-                      {u"ChannelRoomType"_s, u"111"_s},    {u"RoomDesc"_s, u"Double"_s},
+    BookingElements e{{u"CustomerFName"_s, u"Anna"_s},
+                      {u"CustomerLName"_s, u"Example"_s},
+                      {u"CustomerCountry"_s, u"Lithuania"_s},
+                      {u"CustomerPhone"_s, u"+370 600 00001"_s},
+                      {u"CustomerEmail"_s, u"anna@example.test"_s},
+                      {u"CustomerNote"_s, u"Late arrival"_s},
+                      {u"StartDate"_s, u"2015-08-01"_s},
+                      {u"EndDate"_s, u"2015-08-02"_s},
+                      {u"TotalPrice"_s, u"100"_s},
+                      {u"Channel"_s, u"boo"_s},
+                      {u"OrderId"_s, orderId},
+                      {u"IsCancellation"_s, u"false"_s},
+                      {u"ChannelRoomType"_s, u"111"_s},
+                      {u"RoomDesc"_s, u"Double"_s},
                       {u"Price"_s, u"50"_s}};
     for (const auto &[name, value] : changes)
         for (auto &element : e)
@@ -43,10 +50,10 @@ inline QString bookingXml(const QString &orderId, const BookingElements &changes
         return QString();
     };
     return QStringLiteral("<Booking><Customers><Customer>") + el("CustomerFName") + el("CustomerLName")
-           + el("CustomerCountry") + el("CustomerPhone") + el("CustomerEmail") + el("CustomerNote")
-           + QStringLiteral("</Customer></Customers>") + el("StartDate") + el("EndDate") + el("TotalPrice") + el("Channel")
-           + el("OrderId") + el("IsCancellation") + QStringLiteral("<Rooms><Room>") + el("ChannelRoomType")
-           + el("RoomDesc") + el("Price") + QStringLiteral("</Room></Rooms></Booking>");
+        + el("CustomerCountry") + el("CustomerPhone") + el("CustomerEmail") + el("CustomerNote")
+        + QStringLiteral("</Customer></Customers>") + el("StartDate") + el("EndDate") + el("TotalPrice") + el("Channel")
+        + el("OrderId") + el("IsCancellation") + QStringLiteral("<Rooms><Room>") + el("ChannelRoomType")
+        + el("RoomDesc") + el("Price") + QStringLiteral("</Room></Rooms></Booking>");
 }
 
 inline QByteArray bookingList(const QStringList &bookings)
@@ -72,12 +79,15 @@ struct ChannelFixture
     {
         Database &db = app.db.admin();
         Fixtures::addHotel(db, {42});
-        db.execute(QStringLiteral("UPDATE hotel SET ch_user_id = 'user', ch_user_pasw = 'user-pw', ch_vendor_id = 'vendor', "
-                                  "ch_vendor_password = 'vendor-pw', ch_property_id = 'property', ch_cc_pasw = 'card-pw', "
-                                  "ch_lastimport = '%1' WHERE hotel_id = 42")
-                       .arg(QLatin1String(kLastImport)));
-        double1 = Fixtures::addRoom(db, {.title = QStringLiteral("Double"), .priceDay = 60, .channelId = QStringLiteral("111,222")});
-        single = Fixtures::addRoom(db, {.title = QStringLiteral("Single"), .priceDay = 40, .channelId = QStringLiteral("333")});
+        db.execute(
+            QStringLiteral("UPDATE hotel SET ch_user_id = 'user', ch_user_pasw = 'user-pw', ch_vendor_id = 'vendor', "
+                           "ch_vendor_password = 'vendor-pw', ch_property_id = 'property', ch_cc_pasw = 'card-pw', "
+                           "ch_lastimport = '%1' WHERE hotel_id = 42")
+                .arg(QLatin1String(kLastImport)));
+        double1 = Fixtures::addRoom(
+            db, {.title = QStringLiteral("Double"), .priceDay = 60, .channelId = QStringLiteral("111,222")});
+        single = Fixtures::addRoom(
+            db, {.title = QStringLiteral("Single"), .priceDay = 40, .channelId = QStringLiteral("333")});
         app.clock.set(QDateTime(QDate(2015, 8, 3), QTime(18, 30)));
     }
 
@@ -110,7 +120,12 @@ struct ChannelFixture
         QVERIFY2(!channel().importWaiting(), qPrintable(app.dialogs.messages.join(QLatin1String(" | "))));
     }
 
-    QString lastImport() { return app.db.scalar(QStringLiteral("SELECT ch_lastimport FROM hotel WHERE hotel_id = 42")).toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+    QString lastImport()
+    {
+        return app.db.scalar(QStringLiteral("SELECT ch_lastimport FROM hotel WHERE hotel_id = 42"))
+            .toDateTime()
+            .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
     qlonglong orderCount() { return app.db.scalar(QStringLiteral("SELECT count(*) FROM orders")).toLongLong(); }
     QStringList errorRows()
     {

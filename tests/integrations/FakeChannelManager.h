@@ -39,7 +39,8 @@ public:
                        });
         m_server.route(QStringLiteral("/pms/v201408/xml/"), QHttpServerRequest::Method::Post,
                        [this](const QHttpServerRequest &r) {
-                           const QString orderId = record(r).document.section(QLatin1String("<OrderId>"), 1)
+                           const QString orderId = record(r)
+                                                       .document.section(QLatin1String("<OrderId>"), 1)
                                                        .section(QLatin1String("</OrderId>"), 0, 0);
                            return QHttpServerResponse("text/xml", cards.value(orderId, defaultCard).toUtf8());
                        });
@@ -71,8 +72,8 @@ private:
     const Request &record(const QHttpServerRequest &r)
     {
         Request request{r.url().path(), r.headers(), r.body(), {}};
-        request.document = QUrlQuery(QString::fromLatin1(r.body())).queryItemValue(QStringLiteral("xmlRequestString"),
-                                                                                 QUrl::FullyDecoded);
+        request.document = QUrlQuery(QString::fromLatin1(r.body()))
+                               .queryItemValue(QStringLiteral("xmlRequestString"), QUrl::FullyDecoded);
         m_requests << request;
         return m_requests.last();
     }

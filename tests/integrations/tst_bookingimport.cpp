@@ -5,8 +5,8 @@
 #include "settings/ChannelManagerPage.h"
 
 #include <QAbstractItemView>
-#include <QPlainTextEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -50,7 +50,7 @@ QString withRooms(QString booking, const QString &rooms)
 
 const char *const kRoomTitle = "(select title from room r where r.room_id = orders.room_id) as room";
 
-} // namespace
+}   // namespace
 
 // The booking import end to end against the fake channel manager: what each booking becomes,
 // the pause until the editor's SAVE, and the ways a waiting import ends.
@@ -64,84 +64,102 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("setup");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("columns");
-        QTest::addColumn<QStringList>("orders");     // new orders, in the order they were made
+        QTest::addColumn<QStringList>("orders");   // new orders, in the order they were made
         QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<QStringList>("cards");      // bookings whose card details were fetched
+        QTest::addColumn<QStringList>("cards");   // bookings whose card details were fetched
         QTest::addColumn<QString>("locale");
 
         const QString order = QStringLiteral(
-            "INSERT INTO orders (invoice, hotel_id, room_id, referral_order_id, checkin, checkout, name, price, nights, "
+            "INSERT INTO orders (invoice, hotel_id, room_id, referral_order_id, checkin, checkout, name, price, "
+            "nights, "
             "total, prepay, status) VALUES (%1, %2, 1, '%3', '2015-08-01', '2015-08-03', '%4', 50, 2, 100, 0, '%5')");
         QTest::newRow("no bookings") << QStringList() << bookingList({}) << u"referral_order_id"_s << QStringList()
                                      << QStringList{kDone} << QStringList() << u""_s;
-        QTest::newRow("no BookingListResponse") << QStringList() << QByteArray("<Fault><Text>Denied</Text></Fault>")
-                                                << u"referral_order_id"_s << QStringList() << QStringList{kDone}
-                                                << QStringList() << u""_s;
+        QTest::newRow("no BookingListResponse")
+            << QStringList() << QByteArray("<Fault><Text>Denied</Text></Fault>") << u"referral_order_id"_s
+            << QStringList() << QStringList{kDone} << QStringList() << u""_s;
         QTest::newRow("already imported")
             << QStringList{order.arg(57).arg(42).arg(u"A-1"_s, u"Anna Example"_s, u"New"_s),
                            order.arg(3).arg(43).arg(u"B-1"_s, u"Other Guest"_s, u"New"_s),
                            order.arg(58).arg(42).arg(u"D-1"_s, u"Done Already"_s, u"Canceled"_s)}
-            << bookingList({bookingXml(u"A-1"_s, {{u"IsCancellation"_s, u"true"_s}, {u"ChannelRoomType"_s, u"999"_s}, {u"RoomDesc"_s, u"Deluxe"_s}}),
-                            bookingXml(u"B-1"_s, {{u"IsCancellation"_s, u"true"_s}}), bookingXml(u"D-1"_s, {{u"IsCancellation"_s, u"true"_s}})})
+            << bookingList({bookingXml(u"A-1"_s,
+                                       {{u"IsCancellation"_s, u"true"_s},
+                                        {u"ChannelRoomType"_s, u"999"_s},
+                                        {u"RoomDesc"_s, u"Deluxe"_s}}),
+                            bookingXml(u"B-1"_s, {{u"IsCancellation"_s, u"true"_s}}),
+                            bookingXml(u"D-1"_s, {{u"IsCancellation"_s, u"true"_s}})})
             << u"referral_order_id"_s << QStringList()
             << QStringList{u"Unknown room: Deluxe ID : 999"_s,
                            kDone + u"\n\nCancelled at the channel: invoice 57, Anna Example, 2015-08-01"_s}
             << QStringList{u"A-1"_s, u"B-1"_s, u"D-1"_s} << u""_s;
-        QTest::newRow("new cancellation") << QStringList() << bookingList({bookingXml(u"C-1"_s, {{u"IsCancellation"_s, u"true"_s}})})
-                                          << u"referral_order_id, status"_s << QStringList{u"C-1 | Canceled"_s}
-                                          << QStringList{kDone} << QStringList{u"C-1"_s} << u""_s;
+        QTest::newRow("new cancellation")
+            << QStringList() << bookingList({bookingXml(u"C-1"_s, {{u"IsCancellation"_s, u"true"_s}})})
+            << u"referral_order_id, status"_s << QStringList{u"C-1 | Canceled"_s} << QStringList{kDone}
+            << QStringList{u"C-1"_s} << u""_s;
         QTest::newRow("stay")
             << QStringList()
             << bookingList({bookingXml(u"S-1"_s, {{u"StartDate"_s, u"2015-08-01"_s}, {u"EndDate"_s, u"2015-08-03"_s}}),
                             bookingXml(u"S-2"_s, {{u"StartDate"_s, u"2015-08-05"_s}, {u"EndDate"_s, u"2015-08-05"_s}})})
             << u"referral_order_id, checkin, checkout, nights"_s
-            << QStringList{u"S-1 | 2015-08-01 | 2015-08-04 | 3"_s, u"S-2 | 2015-08-05 | 2015-08-06 | 1"_s} << QStringList{kDone}
-            << QStringList{u"S-1"_s, u"S-2"_s} << u""_s;
-        QTest::newRow("referral names")
-            << QStringList()
-            << bookingList({bookingXml(u"R-1"_s, {{u"Channel"_s, u"bnw"_s}}), bookingXml(u"R-2"_s, {{u"Channel"_s, u"Boo"_s}}),
-                            bookingXml(u"R-3"_s, {{u"Channel"_s, u"air"_s}}), bookingXml(u"R-4"_s, {{u"Channel"_s, u"exp"_s}}),
-                            bookingXml(u"R-5"_s, {{u"Channel"_s, u"boo"_s}})})
-            << u"referral_order_id, referral"_s
-            << QStringList{u"R-1 | www"_s, u"R-2 | Boo"_s, u"R-3 | Airbnb"_s, u"R-4 | exp"_s, u"R-5 | Booking"_s}
-            << QStringList{kBooked, kBooked, kBooked, kBooked, kDone}
-            << QStringList{u"R-1"_s, u"R-2"_s, u"R-3"_s, u"R-4"_s, u"R-5"_s} << u""_s;
+            << QStringList{u"S-1 | 2015-08-01 | 2015-08-04 | 3"_s, u"S-2 | 2015-08-05 | 2015-08-06 | 1"_s}
+            << QStringList{kDone} << QStringList{u"S-1"_s, u"S-2"_s} << u""_s;
+        QTest::newRow("referral names") << QStringList()
+                                        << bookingList({bookingXml(u"R-1"_s, {{u"Channel"_s, u"bnw"_s}}),
+                                                        bookingXml(u"R-2"_s, {{u"Channel"_s, u"Boo"_s}}),
+                                                        bookingXml(u"R-3"_s, {{u"Channel"_s, u"air"_s}}),
+                                                        bookingXml(u"R-4"_s, {{u"Channel"_s, u"exp"_s}}),
+                                                        bookingXml(u"R-5"_s, {{u"Channel"_s, u"boo"_s}})})
+                                        << u"referral_order_id, referral"_s
+                                        << QStringList{u"R-1 | www"_s, u"R-2 | Boo"_s, u"R-3 | Airbnb"_s,
+                                                       u"R-4 | exp"_s, u"R-5 | Booking"_s}
+                                        << QStringList{kBooked, kBooked, kBooked, kBooked, kDone}
+                                        << QStringList{u"R-1"_s, u"R-2"_s, u"R-3"_s, u"R-4"_s, u"R-5"_s} << u""_s;
         QTest::newRow("decimal point whatever the locale")
-            << QStringList() << bookingList({bookingXml(u"T-1"_s, {{u"TotalPrice"_s, u"150.50"_s}, {u"Price"_s, u"75.25"_s}})})
+            << QStringList()
+            << bookingList({bookingXml(u"T-1"_s, {{u"TotalPrice"_s, u"150.50"_s}, {u"Price"_s, u"75.25"_s}})})
             << u"referral_order_id, total, price"_s << QStringList{u"T-1 | 150.5 | 75.25"_s} << QStringList{kDone}
             << QStringList{u"T-1"_s} << u"de_DE"_s;
         QTest::newRow("nothing from the booking before")
             << QStringList()
-            << bookingList({bookingXml(u"P-1"_s), bookingXml(u"P-2"_s, {{u"CustomerPhone"_s, QString()}, {u"CustomerEmail"_s, QString()},
-                                                                  {u"CustomerNote"_s, QString()}, {u"CustomerLName"_s, QString()}})})
+            << bookingList({bookingXml(u"P-1"_s),
+                            bookingXml(u"P-2"_s,
+                                       {{u"CustomerPhone"_s, QString()},
+                                        {u"CustomerEmail"_s, QString()},
+                                        {u"CustomerNote"_s, QString()},
+                                        {u"CustomerLName"_s, QString()}})})
             << u"referral_order_id, name, phone, email, comment"_s
-            << QStringList{u"P-1 | Anna Example | +370 600 00001 | anna@example.test | Late arrival"_s, u"P-2 | Anna  | NULL | NULL | NULL"_s}
+            << QStringList{u"P-1 | Anna Example | +370 600 00001 | anna@example.test | Late arrival"_s,
+                           u"P-2 | Anna  | NULL | NULL | NULL"_s}
             << QStringList{kBooked, kDone} << QStringList{u"P-1"_s, u"P-2"_s} << u""_s;
         QTest::newRow("first orders of the property")
             << QStringList{order.arg(900).arg(43).arg(u"other"_s, u"Other"_s, u"New"_s)}
             << bookingList({bookingXml(u"I-1"_s), bookingXml(u"I-2"_s)}) << u"referral_order_id, invoice"_s
-            << QStringList{u"I-1 | 1"_s, u"I-2 | 2"_s} << QStringList{kBooked, kDone} << QStringList{u"I-1"_s, u"I-2"_s} << u""_s;
+            << QStringList{u"I-1 | 1"_s, u"I-2 | 2"_s} << QStringList{kBooked, kDone} << QStringList{u"I-1"_s, u"I-2"_s}
+            << u""_s;
         QTest::newRow("after the largest invoice")
-            << QStringList{order.arg(41).arg(42).arg(u"x1"_s, u"G"_s, u"New"_s), order.arg(57).arg(42).arg(u"x2"_s, u"G"_s, u"New"_s)}
+            << QStringList{order.arg(41).arg(42).arg(u"x1"_s, u"G"_s, u"New"_s),
+                           order.arg(57).arg(42).arg(u"x2"_s, u"G"_s, u"New"_s)}
             << bookingList({bookingXml(u"I-1"_s)}) << u"referral_order_id, invoice"_s << QStringList{u"I-1 | 58"_s}
             << QStringList{kBooked, kDone} << QStringList{u"I-1"_s} << u""_s;
         QTest::newRow("two rooms: the first")
             << QStringList()
-            << bookingList({withRooms(bookingXml(u"M-1"_s), u"<Room><ChannelRoomType>333</ChannelRoomType><RoomDesc>Single</RoomDesc>"_s
-                                                         u"<Price>40</Price></Room><Room><ChannelRoomType>111</ChannelRoomType>"_s
-                                                         u"<RoomDesc>Double</RoomDesc><Price>60</Price></Room>"_s)})
-            << QString(u"referral_order_id, %1, price"_s).arg(QLatin1String(kRoomTitle)) << QStringList{u"M-1 | Single | 40"_s}
-            << QStringList{kDone} << QStringList{u"M-1"_s} << u""_s;
+            << bookingList({withRooms(bookingXml(u"M-1"_s),
+                                      u"<Room><ChannelRoomType>333</ChannelRoomType><RoomDesc>Single</RoomDesc>"_s
+                                      u"<Price>40</Price></Room><Room><ChannelRoomType>111</ChannelRoomType>"_s
+                                      u"<RoomDesc>Double</RoomDesc><Price>60</Price></Room>"_s)})
+            << QString(u"referral_order_id, %1, price"_s).arg(QLatin1String(kRoomTitle))
+            << QStringList{u"M-1 | Single | 40"_s} << QStringList{kDone} << QStringList{u"M-1"_s} << u""_s;
         QTest::newRow("room type taken literally")
             << QStringList{u"INSERT INTO room (hotel_id, title, channel_id) VALUES (42, 'Decoy', '50XYoff''x'), "_s
                            u"(42, 'Literal', '7,50%_off''x')"_s}
             << bookingList({bookingXml(u"L-1"_s, {{u"ChannelRoomType"_s, u"50%_off'x"_s}})})
-            << QString(u"referral_order_id, %1"_s).arg(QLatin1String(kRoomTitle)) << QStringList{u"L-1 | Literal"_s} << QStringList{kDone}
-            << QStringList{u"L-1"_s} << u""_s;
-        QTest::newRow("byte-order mark")
-            << QStringList() << QByteArray("\xEF\xBB\xBF") + bookingList({bookingXml(u"U-1"_s, {{u"CustomerFName"_s, u"Jūratė"_s}})})
-            << u"referral_order_id, name"_s << QStringList{u"U-1 | Jūratė Example"_s} << QStringList{kDone}
-            << QStringList{u"U-1"_s} << u""_s;
+            << QString(u"referral_order_id, %1"_s).arg(QLatin1String(kRoomTitle)) << QStringList{u"L-1 | Literal"_s}
+            << QStringList{kDone} << QStringList{u"L-1"_s} << u""_s;
+        QTest::newRow("byte-order mark") << QStringList()
+                                         << QByteArray("\xEF\xBB\xBF")
+                + bookingList({bookingXml(u"U-1"_s, {{u"CustomerFName"_s, u"Jūratė"_s}})})
+                                         << u"referral_order_id, name"_s << QStringList{u"U-1 | Jūratė Example"_s}
+                                         << QStringList{kDone} << QStringList{u"U-1"_s} << u""_s;
     }
     void bookingsBecomeOrders()
     {
@@ -159,7 +177,9 @@ private Q_SLOTS:
         f.login();
         Database &db = f.app.db.admin();
         const QStringList before = rows(db, QStringLiteral("SELECT * FROM orders ORDER BY order_id"));
-        const qlonglong lastId = db.query(QStringLiteral("SELECT coalesce(max(order_id), 0) AS id FROM orders")).value(0, u"id"_s).toLongLong();
+        const qlonglong lastId = db.query(QStringLiteral("SELECT coalesce(max(order_id), 0) AS id FROM orders"))
+                                     .value(0, u"id"_s)
+                                     .toLongLong();
         f.fake.listAnswer = answer;
         const QLocale previous;
         QLocale::setDefault(locale.isEmpty() ? QLocale::c() : QLocale(locale));
@@ -171,10 +191,14 @@ private Q_SLOTS:
         for (const FakeChannelManager::Request &r : f.fake.cardRequests())
             fetched << r.document.section(QLatin1String("<OrderId>"), 1).section(QLatin1String("</OrderId>"), 0, 0);
         QCOMPARE(fetched, cards);
-        QCOMPARE(rows(db, QStringLiteral("SELECT %1 FROM orders WHERE order_id > %2 ORDER BY order_id").arg(columns).arg(lastId)),
-                 orders);
+        QCOMPARE(
+            rows(
+                db,
+                QStringLiteral("SELECT %1 FROM orders WHERE order_id > %2 ORDER BY order_id").arg(columns).arg(lastId)),
+            orders);
         // Orders that were there already are left as they were.
-        QCOMPARE(rows(db, QStringLiteral("SELECT * FROM orders WHERE order_id <= %1 ORDER BY order_id").arg(lastId)), before);
+        QCOMPARE(rows(db, QStringLiteral("SELECT * FROM orders WHERE order_id <= %1 ORDER BY order_id").arg(lastId)),
+                 before);
         QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:30:00"));
         QVERIFY(f.errorRows().isEmpty());
     }
@@ -192,7 +216,8 @@ private Q_SLOTS:
         f.app.db.exec(QStringLiteral("UPDATE hotel SET %1 = NULL WHERE hotel_id = 42").arg(column));
         f.login();
         f.sync();
-        QCOMPARE(f.app.dialogs.messages, QStringList{QStringLiteral("Please contact VELMORDESK to enable channel managment")});
+        QCOMPARE(f.app.dialogs.messages,
+                 QStringList{QStringLiteral("Please contact VELMORDESK to enable channel managment")});
         QVERIFY(f.fake.requests().isEmpty());
         QCOMPARE(f.settings->channelManager()->Memo1->toPlainText(), QStringLiteral("Server response:"));
         QCOMPARE(f.orders().state(), Dataset::State::Browse);
@@ -211,16 +236,32 @@ private Q_SLOTS:
         QVERIFY(!f.state().lContinue);
         Dataset &o = f.orders();
         QCOMPARE(o.state(), Dataset::State::Insert);
-        const QVariantMap expected{{u"invoice"_s, 1}, {u"hotel_id"_s, 42}, {u"referral"_s, u"Booking"_s}, {u"referral_order_id"_s, u"F-1"_s},
-                                   {u"status"_s, u"New"_s}, {u"checkin"_s, QDate(2015, 8, 1)}, {u"checkout"_s, QDate(2015, 8, 3)},
-                                   {u"name"_s, u"Anna Example"_s}, {u"address"_s, u"Lithuania"_s}, {u"phone"_s, u"+370 600 00001"_s},
-                                   {u"email"_s, u"anna@example.test"_s}, {u"comment"_s, u"Late arrival"_s}, {u"room_id"_s, f.double1},
-                                   {u"price"_s, 50.0}, {u"nights"_s, 2}, {u"total"_s, 100.0}, {u"prepay"_s, 0.0},
-                                   {u"cc"_s, u"4111111111111111"_s}, {u"ch"_s, u"A Holder"_s}, {u"cd"_s, u"7/2017"_s}, {u"cv"_s, u"123"_s}};
+        const QVariantMap expected{{u"invoice"_s, 1},
+                                   {u"hotel_id"_s, 42},
+                                   {u"referral"_s, u"Booking"_s},
+                                   {u"referral_order_id"_s, u"F-1"_s},
+                                   {u"status"_s, u"New"_s},
+                                   {u"checkin"_s, QDate(2015, 8, 1)},
+                                   {u"checkout"_s, QDate(2015, 8, 3)},
+                                   {u"name"_s, u"Anna Example"_s},
+                                   {u"address"_s, u"Lithuania"_s},
+                                   {u"phone"_s, u"+370 600 00001"_s},
+                                   {u"email"_s, u"anna@example.test"_s},
+                                   {u"comment"_s, u"Late arrival"_s},
+                                   {u"room_id"_s, f.double1},
+                                   {u"price"_s, 50.0},
+                                   {u"nights"_s, 2},
+                                   {u"total"_s, 100.0},
+                                   {u"prepay"_s, 0.0},
+                                   {u"cc"_s, u"4111111111111111"_s},
+                                   {u"ch"_s, u"A Holder"_s},
+                                   {u"cd"_s, u"7/2017"_s},
+                                   {u"cv"_s, u"123"_s}};
         for (const FieldDef &field : o.fields()) {
             const QVariant value = o.value(field.name);
             if (expected.contains(field.name))
-                QVERIFY2(cell(value) == cell(expected.value(field.name)), qPrintable(field.name + QLatin1String(": ") + cell(value)));
+                QVERIFY2(cell(value) == cell(expected.value(field.name)),
+                         qPrintable(field.name + QLatin1String(": ") + cell(value)));
             else
                 QVERIFY2(value.isNull(), qPrintable(field.name));
         }
@@ -333,7 +374,8 @@ private Q_SLOTS:
     {
         ChannelFixture f;
         f.login();
-        f.fake.listAnswer = bookingList({bookingXml(u"V-1"_s, {{u"StartDate"_s, u"soon"_s}, {u"TotalPrice"_s, u"n/a"_s}}), bookingXml(u"V-2"_s)});
+        f.fake.listAnswer = bookingList(
+            {bookingXml(u"V-1"_s, {{u"StartDate"_s, u"soon"_s}, {u"TotalPrice"_s, u"n/a"_s}}), bookingXml(u"V-2"_s)});
         f.sync();
         QVERIFY(f.channel().importWaiting());
         QVERIFY(f.app.dialogs.messages.isEmpty());
@@ -369,7 +411,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         ChannelFixture f;
         f.login();
-        f.fake.listAnswer = bookingList({bookingXml(u"K-1"_s, {{u"ChannelRoomType"_s, roomType}, {u"RoomDesc"_s, u"Deluxe"_s}})});
+        f.fake.listAnswer =
+            bookingList({bookingXml(u"K-1"_s, {{u"ChannelRoomType"_s, roomType}, {u"RoomDesc"_s, u"Deluxe"_s}})});
         f.sync();
         QCOMPARE(f.app.dialogs.messages, QStringList{message});
         QVERIFY(f.orders().isNull(QStringLiteral("room_id")));
@@ -388,8 +431,9 @@ private Q_SLOTS:
         f.save();
         QVERIFY(!f.channel().importWaiting());
         QCOMPARE(f.app.dialogs.messages.last(), kDone);
-        QCOMPARE(f.app.db.scalar(QStringLiteral("SELECT room_id FROM orders WHERE referral_order_id = 'K-1'")).toLongLong(),
-                 f.single);
+        QCOMPARE(
+            f.app.db.scalar(QStringLiteral("SELECT room_id FROM orders WHERE referral_order_id = 'K-1'")).toLongLong(),
+            f.single);
     }
 };
 

@@ -25,7 +25,7 @@ QString elementText(const QString &document, const QString &name)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 // The exchange with the channel manager's interface: the form POST as the service receives it, and
 // every way an exchange can fail. The documents and the answers' readers are in tst_exchange_rules.
@@ -40,7 +40,9 @@ private Q_SLOTS:
     void exchangeAsTheServiceReceivesIt()
     {
         ChannelFixture f;
-        Fixtures::addOrder(f.app.db.admin(), {.hotelId = 42, .roomId = f.double1, .invoice = 7, .referralOrderId = QStringLiteral("R-1")});
+        Fixtures::addOrder(
+            f.app.db.admin(),
+            {.hotelId = 42, .roomId = f.double1, .invoice = 7, .referralOrderId = QStringLiteral("R-1")});
         f.app.db.exec(QStringLiteral("UPDATE hotel SET ch_user_id = NULL, ch_user_pasw = NULL WHERE hotel_id = 42"));
         f.login();
         ChannelManagerPage *page = f.settings->channelManager();
@@ -49,9 +51,10 @@ private Q_SLOTS:
         QCOMPARE(f.fake.requests().size(), 1);
         const FakeChannelManager::Request &test = f.fake.requests().at(0);
         QCOMPARE(test.path, QStringLiteral("/pms/v201408/xml/HelloWorld"));
-        QCOMPARE(test.body, QByteArray("xmlRequestString=%3C%3Fxml%20version%3D%221.0%22%20encoding%3D%22utf-8%22%3F%3E"
-                                       "%3CHelloWorld%3E%3CAuth%3E%3C%2FAuth%3E%3Chello%3Eworld%3C%2Fhello%3E%3C%2F"
-                                       "HelloWorld%3E"));
+        QCOMPARE(test.body,
+                 QByteArray("xmlRequestString=%3C%3Fxml%20version%3D%221.0%22%20encoding%3D%22utf-8%22%3F%3E"
+                            "%3CHelloWorld%3E%3CAuth%3E%3C%2FAuth%3E%3Chello%3Eworld%3C%2Fhello%3E%3C%2F"
+                            "HelloWorld%3E"));
         QCOMPARE(test.header("Accept"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(test.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(test.header("Content-Encoding"), QByteArray("UTF-8"));
@@ -67,24 +70,26 @@ private Q_SLOTS:
         QCOMPARE(list.path, QStringLiteral("/pms/v201408/xml/HelloWorld"));
         QCOMPARE(list.header("Content-Encoding"), QByteArray("UTF-8"));
         QCOMPARE(list.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
-        QCOMPARE(list.document,
-                 QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingList><Auth>  <UserId>A&amp;B &lt;x&gt;"
-                                "</UserId>  <UserPassword></UserPassword>  <PropertyId>property</PropertyId>  <VendorId>"
-                                "vendor</VendorId>  <VendorPassword>vendor-pw</VendorPassword></Auth><Options>"
-                                "<NormalizeToCurrency>EUR</NormalizeToCurrency></Options><CreationStartDate>2015-08-01 "
-                                "12:00:00</CreationStartDate><CreationEndDate>2015-08-04 18:30:00</CreationEndDate>"
-                                "</BookingList>"));
+        QCOMPARE(
+            list.document,
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingList><Auth>  <UserId>A&amp;B &lt;x&gt;"
+                           "</UserId>  <UserPassword></UserPassword>  <PropertyId>property</PropertyId>  <VendorId>"
+                           "vendor</VendorId>  <VendorPassword>vendor-pw</VendorPassword></Auth><Options>"
+                           "<NormalizeToCurrency>EUR</NormalizeToCurrency></Options><CreationStartDate>2015-08-01 "
+                           "12:00:00</CreationStartDate><CreationEndDate>2015-08-04 18:30:00</CreationEndDate>"
+                           "</BookingList>"));
         QCOMPARE(list.body, ChannelExchange::formBody(list.document));
         QCOMPARE(elementText(list.document, QStringLiteral("UserId")), QStringLiteral("A&B <x>"));
         const FakeChannelManager::Request &card = f.fake.requests().at(2);
         QCOMPARE(card.path, QStringLiteral("/pms/v201408/xml/"));
         QCOMPARE(card.header("Accept"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(card.header("Content-Encoding"), QByteArray("utf-8"));
-        QCOMPARE(card.document,
-                 QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingPaymentDownload><Auth><UserId>A&amp;B "
-                                "&lt;x&gt;</UserId><UserPassword></UserPassword><PropertyId>property</PropertyId><VendorId>"
-                                "vendor</VendorId><VendorPassword>vendor-pw</VendorPassword></Auth><CreditCardPassword>"
-                                "card-pw</CreditCardPassword><OrderId>R-1</OrderId></BookingPaymentDownload>"));
+        QCOMPARE(
+            card.document,
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingPaymentDownload><Auth><UserId>A&amp;B "
+                           "&lt;x&gt;</UserId><UserPassword></UserPassword><PropertyId>property</PropertyId><VendorId>"
+                           "vendor</VendorId><VendorPassword>vendor-pw</VendorPassword></Auth><CreditCardPassword>"
+                           "card-pw</CreditCardPassword><OrderId>R-1</OrderId></BookingPaymentDownload>"));
         QCOMPARE(page->Memo1->toPlainText(), QString::fromUtf8(f.fake.listAnswer));
         QCOMPARE(page->Memo2->toPlainText(), f.fake.defaultCard);
         QCOMPARE(f.app.dialogs.messages, QStringList{QStringLiteral("Channel synchronization done")});
@@ -99,8 +104,8 @@ private Q_SLOTS:
     void errorsStopTheImport_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::addColumn<QString>("message");      // part of the error shown and recorded
-        QTest::addColumn<bool>("answerShown");     // Memo1 holds the answer
+        QTest::addColumn<QString>("message");    // part of the error shown and recorded
+        QTest::addColumn<bool>("answerShown");   // Memo1 holds the answer
         QTest::newRow("unreachable") << u"unreachable"_s << u"refused"_s << false;
         QTest::newRow("time-out") << u"silent"_s << u"did not answer within 1 seconds"_s << false;
         QTest::newRow("HTTP 500") << u"500"_s << u"HTTP/1.1 500"_s << false;
@@ -141,7 +146,8 @@ private Q_SLOTS:
         if (failure == QLatin1String("500")) {
             f.fake.listStatus = QHttpServerResponder::StatusCode::InternalServerError;
         } else if (failure == QLatin1String("large")) {
-            f.fake.listAnswer = bookingList({bookingXml(QStringLiteral("L-1"), {{u"CustomerNote"_s, QString(1100000, QLatin1Char('x'))}})});
+            f.fake.listAnswer = bookingList(
+                {bookingXml(QStringLiteral("L-1"), {{u"CustomerNote"_s, QString(1100000, QLatin1Char('x'))}})});
         } else if (failure == QLatin1String("card")) {
             f.fake.listAnswer = bookingList({bookingXml(QStringLiteral("C-1"))});
             f.fake.cards.insert(QStringLiteral("C-1"), QStringLiteral("<BookingPaymentDownloadResponse><Payments"));
@@ -179,9 +185,6 @@ private Q_SLOTS:
             QCOMPARE(f.app.dialogs.messages, QStringList{QStringLiteral("Channel synchronization done")});
         }
     }
-
-
-
 };
 
 QTEST_MAIN(tst_ChannelExchange)

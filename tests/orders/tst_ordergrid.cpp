@@ -3,14 +3,14 @@
 #include "orders/OrderCellPainters.h"
 #include "orders/OrderGridModel.h"
 #include "orders/OrderGridView.h"
-#include "ui/Colors.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
+#include "ui/Colors.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QPainter>
 #include <QSignalSpy>
-#include <QAbstractItemModelTester>
 #include <QtTest>
 
 #include <memory>
@@ -187,10 +187,19 @@ private Q_SLOTS:
         auto app = loggedIn();
         Database &db = app->db.admin();
         const qlonglong suite = Fixtures::addRoom(db, {.title = QStringLiteral("Suite")});
-        Fixtures::addOrder(db, {.roomId = suite, .invoice = 1, .checkin = {2015, 8, 1}, .checkout = {2015, 8, 4},
-                                .name = QStringLiteral("Anna"), .price = 50, .nights = 3, .total = 150, .prepay = 200,
-                                .referral = QStringLiteral("Booking")});
-        Fixtures::addOrder(db, {.roomId = 999, .invoice = 2, .name = QStringLiteral("Bob"), .total = 100.4, .prepay = 10.5});
+        Fixtures::addOrder(db,
+                           {.roomId = suite,
+                            .invoice = 1,
+                            .checkin = {2015, 8, 1},
+                            .checkout = {2015, 8, 4},
+                            .name = QStringLiteral("Anna"),
+                            .price = 50,
+                            .nights = 3,
+                            .total = 150,
+                            .prepay = 200,
+                            .referral = QStringLiteral("Booking")});
+        Fixtures::addOrder(
+            db, {.roomId = 999, .invoice = 2, .name = QStringLiteral("Bob"), .total = 100.4, .prepay = 10.5});
         app->data->UniQuery20->openWith(QStringLiteral("SELECT * FROM room where hotel_id = 42"));
         openOrders(*app);
         OrderGridView &grid = *app->window->orderGrid();
@@ -199,9 +208,10 @@ private Q_SLOTS:
         QStringList captions;
         for (int c = 0; c < m.columnCount(); ++c)
             captions << m.headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(captions, (QStringList{u"Customer"_s, u"Rating"_s, u"CC"_s, u"Check-In"_s, u"Check-Out"_s, u"Price"_s, u"Nights"_s, u"Total"_s,
-                                        u"Paid"_s, u"Balance"_s, u"Room"_s, u"Address"_s, u"Comment"_s, u"Referral"_s, u"ID"_s, u"Staff"_s,
-                                        u"Invoice Nr"_s, u""_s}));
+        QCOMPARE(captions,
+                 (QStringList{u"Customer"_s, u"Rating"_s, u"CC"_s, u"Check-In"_s, u"Check-Out"_s, u"Price"_s,
+                              u"Nights"_s, u"Total"_s, u"Paid"_s, u"Balance"_s, u"Room"_s, u"Address"_s, u"Comment"_s,
+                              u"Referral"_s, u"ID"_s, u"Staff"_s, u"Invoice Nr"_s, u""_s}));
         QCOMPARE(m.headerData(OrderGridModel::Referral, Qt::Horizontal, Qt::ToolTipRole).toString(),
                  QStringLiteral("Customer refferer"));
 
@@ -210,8 +220,8 @@ private Q_SLOTS:
         QCOMPARE(text(0, OrderGridModel::CheckOut), QStringLiteral("08.04"));
         QCOMPARE(text(0, OrderGridModel::Balance), QStringLiteral("-50"));
         QCOMPARE(text(0, OrderGridModel::Room), QStringLiteral("Suite"));
-        QCOMPARE(text(1, OrderGridModel::Room), QString());   // a room the property no longer has
-        QCOMPARE(text(0, OrderGridModel::Rating), QString());  // drawn, never written
+        QCOMPARE(text(1, OrderGridModel::Room), QString());     // a room the property no longer has
+        QCOMPARE(text(0, OrderGridModel::Rating), QString());   // drawn, never written
         QCOMPARE(text(0, OrderGridModel::InvoiceNr), QStringLiteral("1"));
         QCOMPARE(m.index(0, OrderGridModel::Customer).data(Qt::FontRole).value<QFont>().bold(), true);
         QCOMPARE(m.index(0, OrderGridModel::Address).data(Qt::FontRole).value<QFont>().pixelSize(), 13);
@@ -247,7 +257,7 @@ private Q_SLOTS:
             sum += grid.horizontalHeader()->sectionSize(c);
         QCOMPARE(sum, grid.viewport()->width());
         const double share = double(grid.horizontalHeader()->sectionSize(OrderGridModel::Comment))
-                             / grid.horizontalHeader()->sectionSize(OrderGridModel::Price);
+            / grid.horizontalHeader()->sectionSize(OrderGridModel::Price);
         QVERIFY2(qAbs(share - 135.0 / 42.0) < 0.1, qPrintable(QString::number(share)));
     }
 

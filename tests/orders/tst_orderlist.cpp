@@ -3,9 +3,9 @@
 #include "orders/DateWindow.h"
 #include "orders/OrderGridView.h"
 #include "orders/OrderList.h"
-#include "ui/FlatButton.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
+#include "ui/FlatButton.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -41,10 +41,7 @@ class tst_OrderList : public QObject
         QVERIFY2(b, name);
         b->click();
     }
-    static void setWindow(TestApp &app, const QDate &from, const QDate &to)
-    {
-        app.setDateWindow(from, to);
-    }
+    static void setWindow(TestApp &app, const QDate &from, const QDate &to) { app.setDateWindow(from, to); }
     static QStringList names(TestApp &app)
     {
         QStringList out;
@@ -68,15 +65,24 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("to");
-        QTest::newRow("This Week on a Sunday") << u"cxButton2"_s << QDate(2015, 8, 9) << QDate(2015, 8, 3) << QDate(2015, 8, 9);
-        QTest::newRow("This Week on a Monday") << u"cxButton2"_s << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 16);
-        QTest::newRow("Month - in March") << u"cxButton15"_s << QDate(2015, 3, 15) << QDate(2015, 2, 1) << QDate(2015, 2, 28);
-        QTest::newRow("Month - in January") << u"cxButton15"_s << QDate(2016, 1, 10) << QDate(2015, 12, 1) << QDate(2015, 12, 31);
-        QTest::newRow("Month + in December") << u"cxButton26"_s << QDate(2015, 12, 20) << QDate(2016, 1, 1) << QDate(2016, 1, 31);
-        QTest::newRow("This Month, leap February") << u"cxButton25"_s << QDate(2016, 2, 29) << QDate(2016, 2, 1) << QDate(2016, 2, 29);
-        QTest::newRow("Week - covers eight days") << u"cxButton1"_s << QDate(2015, 8, 10) << QDate(2015, 8, 3) << QDate(2015, 8, 10);
-        QTest::newRow("Week + covers eight days") << u"cxButton3"_s << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 17);
-        QTest::newRow("Yesterday across a year end") << u"cxButton4"_s << QDate(2016, 1, 1) << QDate(2015, 12, 31) << QDate(2015, 12, 31);
+        QTest::newRow("This Week on a Sunday")
+            << u"cxButton2"_s << QDate(2015, 8, 9) << QDate(2015, 8, 3) << QDate(2015, 8, 9);
+        QTest::newRow("This Week on a Monday")
+            << u"cxButton2"_s << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 16);
+        QTest::newRow("Month - in March")
+            << u"cxButton15"_s << QDate(2015, 3, 15) << QDate(2015, 2, 1) << QDate(2015, 2, 28);
+        QTest::newRow("Month - in January")
+            << u"cxButton15"_s << QDate(2016, 1, 10) << QDate(2015, 12, 1) << QDate(2015, 12, 31);
+        QTest::newRow("Month + in December")
+            << u"cxButton26"_s << QDate(2015, 12, 20) << QDate(2016, 1, 1) << QDate(2016, 1, 31);
+        QTest::newRow("This Month, leap February")
+            << u"cxButton25"_s << QDate(2016, 2, 29) << QDate(2016, 2, 1) << QDate(2016, 2, 29);
+        QTest::newRow("Week - covers eight days")
+            << u"cxButton1"_s << QDate(2015, 8, 10) << QDate(2015, 8, 3) << QDate(2015, 8, 10);
+        QTest::newRow("Week + covers eight days")
+            << u"cxButton3"_s << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 17);
+        QTest::newRow("Yesterday across a year end")
+            << u"cxButton4"_s << QDate(2016, 1, 1) << QDate(2015, 12, 31) << QDate(2015, 12, 31);
         QTest::newRow("TODAY") << u"cxButton13"_s << QDate(2015, 8, 10) << QDate(2015, 8, 10) << QDate(2015, 8, 10);
         QTest::newRow("Tomorrow") << u"cxButton14"_s << QDate(2015, 2, 28) << QDate(2015, 3, 1) << QDate(2015, 3, 1);
     }
@@ -95,7 +101,8 @@ private Q_SLOTS:
         QCOMPARE(app->window->toPicker()->date(), to);
         // The shortcut refreshed the list with that window.
         QVERIFY(app->data->UniQuery1->isOpen());
-        QVERIFY(app->data->UniQuery1->sql().contains(QLatin1String("orders.checkin >= '") + from.toString(Qt::ISODate)));
+        QVERIFY(
+            app->data->UniQuery1->sql().contains(QLatin1String("orders.checkin >= '") + from.toString(Qt::ISODate)));
     }
 
     void searchFindsTextInFiveColumns()
@@ -105,19 +112,35 @@ private Q_SLOTS:
         Fixtures::addOrder(db, {.invoice = 112, .checkin = {2015, 8, 3}, .name = QStringLiteral("invoice 112")});
         Fixtures::addOrder(db, {.invoice = 120, .checkin = {2015, 8, 4}, .name = QStringLiteral("invoice 120")});
         Fixtures::addOrder(db, {.invoice = 3, .checkin = {2015, 8, 5}, .name = QStringLiteral("Guest 12")});
-        Fixtures::addOrder(db, {.invoice = 4, .checkin = {2015, 8, 6}, .name = QStringLiteral("comment"),
-                                .comment = QStringLiteral("door code 4127")});
-        Fixtures::addOrder(db, {.invoice = 5, .checkin = {2015, 8, 7}, .name = QStringLiteral("phone"),
-                                .phone = QStringLiteral("+370 612 000")});
-        Fixtures::addOrder(db, {.invoice = 6, .checkin = {2015, 8, 8}, .name = QStringLiteral("channel id"),
-                                .referralOrderId = QStringLiteral("BK-1200")});
-        Fixtures::addOrder(db, {.invoice = 7, .checkin = {2015, 8, 9}, .name = QStringLiteral("no match"),
-                                .comment = QStringLiteral("1 2"), .phone = QStringLiteral("21")});
+        Fixtures::addOrder(db,
+                           {.invoice = 4,
+                            .checkin = {2015, 8, 6},
+                            .name = QStringLiteral("comment"),
+                            .comment = QStringLiteral("door code 4127")});
+        Fixtures::addOrder(db,
+                           {.invoice = 5,
+                            .checkin = {2015, 8, 7},
+                            .name = QStringLiteral("phone"),
+                            .phone = QStringLiteral("+370 612 000")});
+        Fixtures::addOrder(db,
+                           {.invoice = 6,
+                            .checkin = {2015, 8, 8},
+                            .name = QStringLiteral("channel id"),
+                            .referralOrderId = QStringLiteral("BK-1200")});
+        Fixtures::addOrder(db,
+                           {.invoice = 7,
+                            .checkin = {2015, 8, 9},
+                            .name = QStringLiteral("no match"),
+                            .comment = QStringLiteral("1 2"),
+                            .phone = QStringLiteral("21")});
         Fixtures::addOrder(db, {.invoice = 212, .checkin = {2015, 9, 1}, .name = QStringLiteral("outside the window")});
-        Fixtures::addOrder(db, {.hotelId = 7, .invoice = 312, .checkin = {2015, 8, 3}, .name = QStringLiteral("other property")});
+        Fixtures::addOrder(
+            db, {.hotelId = 7, .invoice = 312, .checkin = {2015, 8, 3}, .name = QStringLiteral("other property")});
         setWindow(*app, QDate(2015, 8, 1), QDate(2015, 8, 31));
         search(*app, QStringLiteral("12"));
-        QCOMPARE(names(*app), (QStringList{u"invoice 112"_s, u"invoice 120"_s, u"Guest 12"_s, u"comment"_s, u"phone"_s, u"channel id"_s}));
+        QCOMPARE(names(*app),
+                 (QStringList{u"invoice 112"_s, u"invoice 120"_s, u"Guest 12"_s, u"comment"_s, u"phone"_s,
+                              u"channel id"_s}));
 
         // An empty text lists the whole window, ordered by check-in.
         search(*app, QString());
@@ -175,7 +198,8 @@ private Q_SLOTS:
         QFETCH(int, focused);
         auto app = loggedIn();
         for (int i = 0; i < arrivals; ++i)
-            Fixtures::addOrder(app->db.admin(), {.invoice = i + 1, .checkin = {2015, 8, 10}, .name = QString::number(i)});
+            Fixtures::addOrder(app->db.admin(),
+                               {.invoice = i + 1, .checkin = {2015, 8, 10}, .name = QString::number(i)});
         click(*app, "cxButton13");
         QCOMPARE(app->data->UniQuery1->recordCount(), arrivals);
         QCOMPARE(app->data->UniQuery1->currentRow(), focused);
@@ -186,9 +210,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("Balance <> 0 lists overpaid and owing") << u"cxButton43"_s << QStringList{u"overpaid"_s, u"owing"_s};
+        QTest::newRow("Balance <> 0 lists overpaid and owing")
+            << u"cxButton43"_s << QStringList{u"overpaid"_s, u"owing"_s};
         QTest::newRow("New") << u"cxButton44"_s << QStringList{u"owing"_s};
-        QTest::newRow("Not Complete keeps Complete") << u"cxButton45"_s << QStringList{u"settled"_s, u"overpaid"_s, u"owing"_s};
+        QTest::newRow("Not Complete keeps Complete")
+            << u"cxButton45"_s << QStringList{u"settled"_s, u"overpaid"_s, u"owing"_s};
     }
     void statusButtonsNarrowTheWindow()
     {
@@ -196,18 +222,49 @@ private Q_SLOTS:
         QFETCH(QStringList, listed);
         auto app = loggedIn();
         Database &db = app->db.admin();
-        Fixtures::addOrder(db, {.invoice = 1, .checkin = {2015, 8, 2}, .name = QStringLiteral("settled"),
-                                .status = QStringLiteral("Complete"), .total = 100, .prepay = 100});
-        Fixtures::addOrder(db, {.invoice = 2, .checkin = {2015, 8, 3}, .name = QStringLiteral("overpaid"),
-                                .status = QStringLiteral("Approved"), .total = 150, .prepay = 200});
-        Fixtures::addOrder(db, {.invoice = 3, .checkin = {2015, 8, 4}, .name = QStringLiteral("owing"),
-                                .status = QStringLiteral("New"), .total = 100, .prepay = 20});
-        Fixtures::addOrder(db, {.invoice = 4, .checkin = {2015, 8, 5}, .name = QStringLiteral("mailed"),
-                                .status = QStringLiteral("Completed"), .total = 100, .prepay = 100});
-        Fixtures::addOrder(db, {.invoice = 5, .checkin = {2015, 9, 5}, .name = QStringLiteral("later"),
-                                .status = QStringLiteral("New"), .total = 100, .prepay = 0});
-        Fixtures::addOrder(db, {.hotelId = 7, .invoice = 6, .checkin = {2015, 8, 5}, .name = QStringLiteral("elsewhere"),
-                                .status = QStringLiteral("New"), .total = 100, .prepay = 0});
+        Fixtures::addOrder(db,
+                           {.invoice = 1,
+                            .checkin = {2015, 8, 2},
+                            .name = QStringLiteral("settled"),
+                            .status = QStringLiteral("Complete"),
+                            .total = 100,
+                            .prepay = 100});
+        Fixtures::addOrder(db,
+                           {.invoice = 2,
+                            .checkin = {2015, 8, 3},
+                            .name = QStringLiteral("overpaid"),
+                            .status = QStringLiteral("Approved"),
+                            .total = 150,
+                            .prepay = 200});
+        Fixtures::addOrder(db,
+                           {.invoice = 3,
+                            .checkin = {2015, 8, 4},
+                            .name = QStringLiteral("owing"),
+                            .status = QStringLiteral("New"),
+                            .total = 100,
+                            .prepay = 20});
+        Fixtures::addOrder(db,
+                           {.invoice = 4,
+                            .checkin = {2015, 8, 5},
+                            .name = QStringLiteral("mailed"),
+                            .status = QStringLiteral("Completed"),
+                            .total = 100,
+                            .prepay = 100});
+        Fixtures::addOrder(db,
+                           {.invoice = 5,
+                            .checkin = {2015, 9, 5},
+                            .name = QStringLiteral("later"),
+                            .status = QStringLiteral("New"),
+                            .total = 100,
+                            .prepay = 0});
+        Fixtures::addOrder(db,
+                           {.hotelId = 7,
+                            .invoice = 6,
+                            .checkin = {2015, 8, 5},
+                            .name = QStringLiteral("elsewhere"),
+                            .status = QStringLiteral("New"),
+                            .total = 100,
+                            .prepay = 0});
         setWindow(*app, QDate(2015, 8, 1), QDate(2015, 8, 31));
         app->window->orderList()->searchBox()->setText(QStringLiteral("no such text"));   // ignored
         click(*app, qPrintable(button));
@@ -229,18 +286,31 @@ private Q_SLOTS:
         auto app = loggedIn();
         Database &db = app->db.admin();
         const QDate today(2015, 8, 10);
-        Fixtures::addOrder(db, {.invoice = 1, .checkin = today.addDays(-3), .checkout = today.addDays(-1),
-                                .name = QStringLiteral("left yesterday")});
-        Fixtures::addOrder(db, {.invoice = 2, .checkin = today.addDays(-5), .checkout = today,
-                                .name = QStringLiteral("cancelled"), .status = QStringLiteral("Canceled")});
-        Fixtures::addOrder(db, {.invoice = 3, .checkin = today.addDays(-4), .checkout = today,
-                                .name = QStringLiteral("no show"), .status = QStringLiteral("No_show")});
-        Fixtures::addOrder(db, {.invoice = 4, .checkin = today.addDays(-2), .checkout = today,
-                                .name = QStringLiteral("staying guest")});
-        Fixtures::addOrder(db, {.invoice = 5, .checkin = today, .checkout = today.addDays(1),
-                                .name = QStringLiteral("leaves tomorrow")});
-        Fixtures::addOrder(db, {.hotelId = 7, .invoice = 6, .checkin = today, .checkout = today,
-                                .name = QStringLiteral("elsewhere")});
+        Fixtures::addOrder(db,
+                           {.invoice = 1,
+                            .checkin = today.addDays(-3),
+                            .checkout = today.addDays(-1),
+                            .name = QStringLiteral("left yesterday")});
+        Fixtures::addOrder(db,
+                           {.invoice = 2,
+                            .checkin = today.addDays(-5),
+                            .checkout = today,
+                            .name = QStringLiteral("cancelled"),
+                            .status = QStringLiteral("Canceled")});
+        Fixtures::addOrder(db,
+                           {.invoice = 3,
+                            .checkin = today.addDays(-4),
+                            .checkout = today,
+                            .name = QStringLiteral("no show"),
+                            .status = QStringLiteral("No_show")});
+        Fixtures::addOrder(
+            db,
+            {.invoice = 4, .checkin = today.addDays(-2), .checkout = today, .name = QStringLiteral("staying guest")});
+        Fixtures::addOrder(
+            db,
+            {.invoice = 5, .checkin = today, .checkout = today.addDays(1), .name = QStringLiteral("leaves tomorrow")});
+        Fixtures::addOrder(
+            db, {.hotelId = 7, .invoice = 6, .checkin = today, .checkout = today, .name = QStringLiteral("elsewhere")});
         // The pickers and the search text play no part.
         setWindow(*app, QDate(2000, 1, 1), QDate(2000, 1, 1));
         app->window->orderList()->searchBox()->setText(QStringLiteral("nothing"));
@@ -291,7 +361,8 @@ private Q_SLOTS:
         click(*app, "cxButton13");
         QCOMPARE(fills, 1);
         QVERIFY(!app->data->UniQuery1->isOpen());
-        QVERIFY2(app->dialogs.messages.last().contains(QLatin1String("orders")), qPrintable(app->dialogs.messages.last()));
+        QVERIFY2(app->dialogs.messages.last().contains(QLatin1String("orders")),
+                 qPrintable(app->dialogs.messages.last()));
     }
 };
 

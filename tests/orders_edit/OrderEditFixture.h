@@ -5,13 +5,13 @@
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
 #include "orders/OrderCommands.h"
-#include "orders/OrderTiles.h"
 #include "orders/OrderMailing.h"
+#include "orders/OrderTiles.h"
 #include "orders/TOrderInfo.h"
 #include "orders/TOrderInfoBoxes.h"
-#include "ui/FlatButton.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
+#include "ui/FlatButton.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -34,7 +34,10 @@ public:
 // the order list open on all of the property's orders in check-in order.
 struct OrderEditFixture
 {
-    static QString listStatement() { return QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 order by checkin, order_id"); }
+    static QString listStatement()
+    {
+        return QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 order by checkin, order_id");
+    }
 
     OrderEditFixture()
     {
@@ -42,8 +45,9 @@ struct OrderEditFixture
         Fixtures::addHotel(db, {});
         double1 = Fixtures::addRoom(db, {.title = QStringLiteral("Double"), .priceDay = 45.5});
         single = Fixtures::addRoom(db, {.title = QStringLiteral("Single"), .priceDay = 44.5});
-        db.execute(QStringLiteral("insert into additional_service (hotel_id, title, price) values (42, 'Breakfast', 7.5), "
-                                  "(42, 'Parking', 12)"));
+        db.execute(
+            QStringLiteral("insert into additional_service (hotel_id, title, price) values (42, 'Breakfast', 7.5), "
+                           "(42, 'Parking', 12)"));
         login().hid = QStringLiteral("42");
         app.window->showLoggedInLook();   // the toolbar band is enabled from login on
         data().UniQuery20->openWith(QStringLiteral("select * from room where hotel_id = 42 order by room_id"));
@@ -68,9 +72,15 @@ struct OrderEditFixture
     Database &db() { return app.db.admin(); }
     void openList() { orders().openWith(listStatement()); }
 
-    FlatButton *tile(const char *name) { return app.window->toolbarBand()->findChild<FlatButton *>(QLatin1String(name)); }
+    FlatButton *tile(const char *name)
+    {
+        return app.window->toolbarBand()->findChild<FlatButton *>(QLatin1String(name));
+    }
     template<class T = QWidget>
-    T *box(const char *name) { return editor->findChild<T *>(QLatin1String(name)); }
+    T *box(const char *name)
+    {
+        return editor->findChild<T *>(QLatin1String(name));
+    }
 
     // The list on the order, shown in the editor the way a double click in the list does it.
     void openOrder(qlonglong orderId)

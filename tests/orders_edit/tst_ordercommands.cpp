@@ -42,7 +42,8 @@ private Q_SLOTS:
             QVERIFY(!t->icon().isNull());
         }
         if (qEnvironmentVariableIsSet("VELMOR_SHOTS"))
-            f->app.window->toolbarBand()->grab().save(qEnvironmentVariable("VELMOR_SHOTS") + QStringLiteral("/toolbar.png"));
+            f->app.window->toolbarBand()->grab().save(qEnvironmentVariable("VELMOR_SHOTS")
+                                                      + QStringLiteral("/toolbar.png"));
         // Side by side, without overlapping.
         for (int i = 1; i < names.size(); ++i)
             QVERIFY(f->tile(qPrintable(names[i - 1]))->geometry().right() < f->tile(qPrintable(names[i]))->x());
@@ -64,7 +65,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, invoices);
         QFETCH(int, expected);
         for (int invoice : invoices)
-            Fixtures::addOrder(f->db(), {.hotelId = invoice < 0 ? 7 : 42, .roomId = f->double1, .invoice = qAbs(invoice)});
+            Fixtures::addOrder(f->db(),
+                               {.hotelId = invoice < 0 ? 7 : 42, .roomId = f->double1, .invoice = qAbs(invoice)});
         f->openList();
         const int before = f->orders().recordCount();
 
@@ -93,7 +95,9 @@ private Q_SLOTS:
 
         f->tile("cxButton65")->click();
 
-        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders where invoice = 10 and hotel_id = 42")).toInt(), 1);
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders where invoice = 10 and hotel_id = 42"))
+                     .toInt(),
+                 1);
         QCOMPARE(f->orders().value(QStringLiteral("invoice")).toInt(), 11);
         QCOMPARE(f->orders().state(), Dataset::State::Insert);
         QCOMPARE(f->orders().recordCount(), 3);
@@ -123,15 +127,27 @@ private Q_SLOTS:
 
     void copyTakesExactlyTheGuestColumns()
     {
-        Fixtures::addOrder(f->db(), {.roomId = f->double1, .invoice = 4, .name = QStringLiteral("Ona O'Neil"),
-                                     .status = QStringLiteral("Complete"), .price = 80, .nights = 2, .total = 160,
-                                     .prepay = 160, .referral = QStringLiteral("Booking"),
-                                     .referralOrderId = QStringLiteral("BK-1"), .comment = QStringLiteral("Late arrival"),
-                                     .phone = QStringLiteral("+370 600"), .email = QStringLiteral("ona@test"),
-                                     .address = QStringLiteral("Vilnius"), .staff = QStringLiteral("Rita"), .rating = 9,
-                                     .cc = QStringLiteral("4111")});
+        Fixtures::addOrder(f->db(),
+                           {.roomId = f->double1,
+                            .invoice = 4,
+                            .name = QStringLiteral("Ona O'Neil"),
+                            .status = QStringLiteral("Complete"),
+                            .price = 80,
+                            .nights = 2,
+                            .total = 160,
+                            .prepay = 160,
+                            .referral = QStringLiteral("Booking"),
+                            .referralOrderId = QStringLiteral("BK-1"),
+                            .comment = QStringLiteral("Late arrival"),
+                            .phone = QStringLiteral("+370 600"),
+                            .email = QStringLiteral("ona@test"),
+                            .address = QStringLiteral("Vilnius"),
+                            .staff = QStringLiteral("Rita"),
+                            .rating = 9,
+                            .cc = QStringLiteral("4111")});
         f->openList();
-        const QStringList guest = {u"referral"_s, u"referral_order_id"_s, u"name"_s, u"address"_s, u"phone"_s, u"email"_s, u"comment"_s};
+        const QStringList guest = {
+            u"referral"_s, u"referral_order_id"_s, u"name"_s, u"address"_s, u"phone"_s, u"email"_s, u"comment"_s};
         QStringList copied;
         for (const QString &c : guest)
             copied << f->orders().text(c);
@@ -147,7 +163,8 @@ private Q_SLOTS:
         QCOMPARE(o.value(QStringLiteral("prepay")).toDouble(), 0.0);
         QCOMPARE(o.text(QStringLiteral("status")), QStringLiteral("New"));
         for (const FieldDef &field : o.fields())
-            if (!guest.contains(field.name) && !QStringList{u"invoice"_s, u"prepay"_s, u"status"_s}.contains(field.name))
+            if (!guest.contains(field.name)
+                && !QStringList{u"invoice"_s, u"prepay"_s, u"status"_s}.contains(field.name))
                 QVERIFY2(o.isNull(field.name), qPrintable(field.name));
         QVERIFY(!f->editor->isVisible());
         QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders")).toInt(), 1);
@@ -156,9 +173,12 @@ private Q_SLOTS:
     void removeDeletesTheOrderAndItsExtras()
     {
         const qlonglong gone = Fixtures::addOrder(f->db(), {.roomId = f->double1, .invoice = 1});
-        const qlonglong kept = Fixtures::addOrder(f->db(), {.roomId = f->double1, .invoice = 2, .checkin = QDate(2015, 8, 9)});
+        const qlonglong kept =
+            Fixtures::addOrder(f->db(), {.roomId = f->double1, .invoice = 2, .checkin = QDate(2015, 8, 9)});
         for (qlonglong order : {gone, gone, kept})
-            f->db().execute(QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 1, 7.5)").arg(order));
+            f->db().execute(
+                QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 1, 7.5)")
+                    .arg(order));
         f->openList();
         QCOMPARE(f->orders().value(QStringLiteral("order_id")).toLongLong(), gone);
 
@@ -166,10 +186,15 @@ private Q_SLOTS:
 
         QVERIFY(f->app.dialogs.questions.isEmpty());
         QCOMPARE(f->orders().recordCount(), 1);
-        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders where order_id = %1").arg(gone)).toInt(), 0);
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders where order_id = %1").arg(gone)).toInt(),
+                 0);
         // The schema's cascade takes the extras along; the other order keeps its own.
-        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service where order_id = %1").arg(gone)).toInt(), 0);
-        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service where order_id = %1").arg(kept)).toInt(), 1);
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service where order_id = %1").arg(gone))
+                     .toInt(),
+                 0);
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service where order_id = %1").arg(kept))
+                     .toInt(),
+                 1);
     }
 
     void removeOfANeverSavedRowSendsNothing()
@@ -216,8 +241,10 @@ private Q_SLOTS:
         QCOMPARE(o.recordCount(), 4);
         const qlonglong id = o.value(QStringLiteral("order_id")).toLongLong();
         QCOMPARE(o.currentRow(), 2);   // re-read in check-in order, still on the saved order
-        QCOMPARE(f->app.db.scalar(QStringLiteral("select hotel_id from orders where order_id = %1").arg(id)).toInt(), 42);
-        QCOMPARE(f->app.db.scalar(QStringLiteral("select invoice from orders where order_id = %1").arg(id)).toInt(), 21);
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select hotel_id from orders where order_id = %1").arg(id)).toInt(),
+                 42);
+        QCOMPARE(f->app.db.scalar(QStringLiteral("select invoice from orders where order_id = %1").arg(id)).toInt(),
+                 21);
     }
 
     void saveOfARowWithoutARoomStaysSilent()

@@ -61,10 +61,11 @@ private Q_SLOTS:
         }
         // Every box is named by its label.
         const auto labels = e->findChildren<QLabel *>();
-        for (const char *name : {"OrderIdBox", "ReferralIdBox", "ReferralBox", "StaffBox", "RankingBox", "NameBox",
-                                 "AddressBox", "PhoneBox", "EmailBox", "StatusBox", "CheckInBox", "CheckOutBox", "TypeBox",
-                                 "PriceBox", "NightsBox", "TotalBox", "PayedBox", "CodeBox", "HolderBox", "CardDateBox",
-                                 "Cvv2Box", "CommentsBox"}) {
+        for (const char *name :
+             {"OrderIdBox", "ReferralIdBox", "ReferralBox", "StaffBox",   "RankingBox", "NameBox",
+              "AddressBox", "PhoneBox",      "EmailBox",    "StatusBox",  "CheckInBox", "CheckOutBox",
+              "TypeBox",    "PriceBox",      "NightsBox",   "TotalBox",   "PayedBox",   "CodeBox",
+              "HolderBox",  "CardDateBox",   "Cvv2Box",     "CommentsBox"}) {
             QWidget *box = f->box(name);
             QVERIFY2(box, name);
             QVERIFY2(std::any_of(labels.begin(), labels.end(), [box](QLabel *l) { return l->buddy() == box; }), name);
@@ -79,11 +80,14 @@ private Q_SLOTS:
         const auto buttons = e->findChildren<FlatButton *>();
         for (const char *hint : {"Add service", "Remove service", "Save"})
             QVERIFY2(std::any_of(buttons.begin(), buttons.end(),
-                                 [hint](FlatButton *b) { return b->toolTip() == QLatin1String(hint) && b->size() == QSize(64, 64); }),
+                                 [hint](FlatButton *b) {
+                                     return b->toolTip() == QLatin1String(hint) && b->size() == QSize(64, 64);
+                                 }),
                      hint);
         QCOMPARE(f->box<FlatButton>("SaveTile")->size(), QSize(127, 127));
         auto *rooms = f->box<ListBox>("TypeBox");
-        QCOMPARE(rooms->view()->model()->headerData(rooms->modelColumn(), Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(rooms->view()->model()->headerData(rooms->modelColumn(), Qt::Horizontal).toString(),
+                 QStringLiteral("Name"));
         QCOMPARE(rooms->count(), 2);
         QCOMPARE(rooms->itemText(0), QStringLiteral("Double"));
 
@@ -101,7 +105,9 @@ private Q_SLOTS:
         const qlonglong first = order({.invoice = 1, .name = QStringLiteral("First")});
         const qlonglong second = order({.invoice = 2, .checkin = QDate(2015, 8, 2), .name = QStringLiteral("Second")});
         f->db().execute(QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 1, 7.5), "
-                                       "(%1, 1, 7.5), (%2, 2, 12)").arg(first).arg(second));
+                                       "(%1, 1, 7.5), (%2, 2, 12)")
+                            .arg(first)
+                            .arg(second));
         f->openList();
         f->login().oid = QString::number(first);   // the order opened before
         OrderGridView *grid = f->app.window->orderGrid();
@@ -158,10 +164,19 @@ private Q_SLOTS:
 
     void boxesFollowAndWriteTheCurrentRow()
     {
-        const qlonglong first = order({.invoice = 1, .name = QStringLiteral("First"), .status = QStringLiteral("Complete"),
-                                       .price = 80, .nights = 2, .total = 160, .prepay = 160, .rating = 9});
-        const qlonglong second = order({.roomId = f->single, .invoice = 2, .checkin = QDate(2015, 8, 3),
-                                        .checkout = QDate(2015, 8, 5), .name = QStringLiteral("Second")});
+        const qlonglong first = order({.invoice = 1,
+                                       .name = QStringLiteral("First"),
+                                       .status = QStringLiteral("Complete"),
+                                       .price = 80,
+                                       .nights = 2,
+                                       .total = 160,
+                                       .prepay = 160,
+                                       .rating = 9});
+        const qlonglong second = order({.roomId = f->single,
+                                        .invoice = 2,
+                                        .checkin = QDate(2015, 8, 3),
+                                        .checkout = QDate(2015, 8, 5),
+                                        .name = QStringLiteral("Second")});
         f->db().execute(QStringLiteral("update orders set cv = '321' where order_id = %1").arg(first));
         f->openOrder(first);
 
@@ -203,7 +218,8 @@ private Q_SLOTS:
         const qlonglong id = order({.nights = 2});
         f->openOrder(id);
         f->type("NightsBox", QStringLiteral("abc"));
-        QCOMPARE(f->app.dialogs.messages, QStringList{QStringLiteral("'abc' is not a valid integer value for field 'nights'")});
+        QCOMPARE(f->app.dialogs.messages,
+                 QStringList{QStringLiteral("'abc' is not a valid integer value for field 'nights'")});
         QCOMPARE(f->editor->boxText(u"NightsBox"_s), QStringLiteral("2"));
         QCOMPARE(f->orders().state(), Dataset::State::Browse);
     }
@@ -213,7 +229,8 @@ private Q_SLOTS:
         const qlonglong cancelled = order({.invoice = 1, .status = QStringLiteral("Canceled")});
         const qlonglong other = order({.invoice = 2, .checkin = QDate(2015, 8, 2)});
         for (qlonglong id : {cancelled, cancelled, other})
-            f->db().execute(QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 1, 7.5)").arg(id));
+            f->db().execute(
+                QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 1, 7.5)").arg(id));
         auto *grid = f->editor->findChild<ServicesGrid *>();
 
         f->openOrder(cancelled);
@@ -250,7 +267,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty check-out: the next day") << u"2015-08-01"_s << u""_s << u"2015-08-02"_s;
         QTest::newRow("month end") << u"2015-08-31"_s << u""_s << u"2015-09-01"_s;
-        QTest::newRow("a check-out is kept, even before the check-in") << u"2015-08-01"_s << u"2015-07-30"_s << u"2015-07-30"_s;
+        QTest::newRow("a check-out is kept, even before the check-in")
+            << u"2015-08-01"_s << u"2015-07-30"_s << u"2015-07-30"_s;
         QTest::newRow("no check-in: nothing") << u""_s << u""_s << u""_s;
     }
     void checkoutDefaultsWhenTheCheckInCalendarCloses()
@@ -288,8 +306,8 @@ private Q_SLOTS:
         QTest::newRow("45.5 a night, 3 nights") << false << false << u"2015-08-04"_s << 45.5 << QVariant(3) << 138.0;
         QTest::newRow("44.5 a night, 3 nights") << false << true << u"2015-08-04"_s << 44.5 << QVariant(3) << 132.0;
         QTest::newRow("no check-out") << false << false << u""_s << 45.5 << QVariant() << 0.0;
-        QTest::newRow("an order with a total keeps its amounts") << true << true << u"2015-08-10"_s << 80.0 << QVariant(2)
-                                                                 << 160.0;
+        QTest::newRow("an order with a total keeps its amounts")
+            << true << true << u"2015-08-10"_s << 80.0 << QVariant(2) << 160.0;
     }
     void choosingARoomPricesAnOrderWithoutTotal()
     {
@@ -300,8 +318,8 @@ private Q_SLOTS:
         QFETCH(QVariant, nights);
         QFETCH(double, total);
         if (existing) {
-            f->openOrder(order({.checkin = QDate(2015, 9, 1), .checkout = QDate(2015, 9, 3), .price = 80, .nights = 2,
-                                .total = 160}));
+            f->openOrder(order(
+                {.checkin = QDate(2015, 9, 1), .checkout = QDate(2015, 9, 3), .price = 80, .nights = 2, .total = 160}));
         } else {
             f->openList();
             f->tile("cxButton65")->click();
@@ -324,7 +342,6 @@ private Q_SLOTS:
         QVERIFY(f->app.dialogs.messages.isEmpty());
     }
 
-
     void theRoomConflictWarns_data()
     {
         QTest::addColumn<QDate>("otherIn");
@@ -338,7 +355,8 @@ private Q_SLOTS:
         QTest::newRow("the same stay cancelled") << jul29 << aug1 << u"Canceled"_s << 42 << false << false;
         QTest::newRow("a no-show still counts") << jul29 << aug1 << u"No_show"_s << 42 << false << true;
         QTest::newRow("checks in on the check-out day") << aug3 << aug5 << u"Approved"_s << 42 << false << true;
-        QTest::newRow("ends the day before") << QDate(2015, 7, 28) << QDate(2015, 7, 31) << u"New"_s << 42 << false << false;
+        QTest::newRow("ends the day before")
+            << QDate(2015, 7, 28) << QDate(2015, 7, 31) << u"New"_s << 42 << false << false;
         QTest::newRow("another room") << jul29 << aug1 << u"New"_s << 42 << true << false;
         QTest::newRow("another property") << jul29 << aug1 << u"New"_s << 7 << false << false;
     }
@@ -350,8 +368,12 @@ private Q_SLOTS:
         QFETCH(int, otherHotel);
         QFETCH(bool, otherRoom);
         QFETCH(bool, warns);
-        order({.hotelId = otherHotel, .roomId = otherRoom ? f->single : f->double1, .invoice = 5, .checkin = otherIn,
-               .checkout = otherOut, .status = otherStatus});
+        order({.hotelId = otherHotel,
+               .roomId = otherRoom ? f->single : f->double1,
+               .invoice = 5,
+               .checkin = otherIn,
+               .checkout = otherOut,
+               .status = otherStatus});
         f->openList();
         f->tile("cxButton65")->click();
         f->type("CheckInBox", QStringLiteral("2015-08-01"));
@@ -360,7 +382,8 @@ private Q_SLOTS:
         f->chooseRoom(f->double1);
 
         QCOMPARE(f->app.dialogs.messages,
-                 warns ? QStringList{QStringLiteral("This room already booked - please check availability !")} : QStringList{});
+                 warns ? QStringList{QStringLiteral("This room already booked - please check availability !")}
+                       : QStringList{});
         QCOMPARE(f->orders().value(QStringLiteral("room_id")).toLongLong(), f->double1);   // only a warning
         QCOMPARE(f->orders().value(QStringLiteral("total")).toDouble(), 92.0);
     }
@@ -404,19 +427,32 @@ private Q_SLOTS:
         const QString mail = QStringLiteral("guest@test.lt");
         const QString confirmation = QStringLiteral("Do you want to send CONFIRMATION?");
         const QString invoice = QStringLiteral("Do you want to send INVOICE?");
-        QTest::newRow("new, nothing paid, yes: status stays") << u"New"_s << 200.0 << 0.0 << mail << true << confirmation << u"New"_s << u"approval"_s << true;
-        QTest::newRow("new, part paid, yes: approved") << u"New"_s << 200.0 << 50.0 << mail << true << confirmation << u"Approved"_s << u"approval"_s << true;
-        QTest::newRow("new, part paid, no") << u"New"_s << 200.0 << 50.0 << mail << false << confirmation << u"New"_s << u""_s << true;
-        QTest::newRow("approved, paid in full, yes: complete") << u"Approved"_s << 200.0 << 200.0 << mail << true << invoice << u"Complete"_s << u"invoice"_s << true;
-        QTest::newRow("approved, paid in full, no") << u"Approved"_s << 200.0 << 200.0 << mail << false << invoice << u"Approved"_s << u""_s << true;
-        QTest::newRow("new, paid in full: the invoice") << u"New"_s << 200.0 << 200.0 << mail << true << invoice << u"Complete"_s << u"invoice"_s << true;
-        QTest::newRow("completed, paid in full, no") << u"Completed"_s << 200.0 << 200.0 << mail << false << invoice << u"Completed"_s << u""_s << true;
-        QTest::newRow("no e-mail, new: hides") << u"New"_s << 200.0 << 0.0 << u""_s << true << u""_s << u"New"_s << u""_s << true;
-        QTest::newRow("no e-mail, no-show: stays open") << u"No_show"_s << 200.0 << 0.0 << u""_s << true << u""_s << u"No_show"_s << u""_s << false;
-        QTest::newRow("cancelled: no offer") << u"Canceled"_s << 200.0 << 0.0 << mail << true << u""_s << u"Canceled"_s << u""_s << true;
-        QTest::newRow("approved, part paid: no offer") << u"Approved"_s << 200.0 << 50.0 << mail << true << u""_s << u"Approved"_s << u""_s << true;
-        QTest::newRow("complete: no offer") << u"Complete"_s << 200.0 << 0.0 << mail << true << u""_s << u"Complete"_s << u""_s << true;
-        QTest::newRow("completed, part paid: no offer, stays open") << u"Completed"_s << 200.0 << 50.0 << mail << true << u""_s << u"Completed"_s << u""_s << false;
+        QTest::newRow("new, nothing paid, yes: status stays")
+            << u"New"_s << 200.0 << 0.0 << mail << true << confirmation << u"New"_s << u"approval"_s << true;
+        QTest::newRow("new, part paid, yes: approved")
+            << u"New"_s << 200.0 << 50.0 << mail << true << confirmation << u"Approved"_s << u"approval"_s << true;
+        QTest::newRow("new, part paid, no")
+            << u"New"_s << 200.0 << 50.0 << mail << false << confirmation << u"New"_s << u""_s << true;
+        QTest::newRow("approved, paid in full, yes: complete")
+            << u"Approved"_s << 200.0 << 200.0 << mail << true << invoice << u"Complete"_s << u"invoice"_s << true;
+        QTest::newRow("approved, paid in full, no")
+            << u"Approved"_s << 200.0 << 200.0 << mail << false << invoice << u"Approved"_s << u""_s << true;
+        QTest::newRow("new, paid in full: the invoice")
+            << u"New"_s << 200.0 << 200.0 << mail << true << invoice << u"Complete"_s << u"invoice"_s << true;
+        QTest::newRow("completed, paid in full, no")
+            << u"Completed"_s << 200.0 << 200.0 << mail << false << invoice << u"Completed"_s << u""_s << true;
+        QTest::newRow("no e-mail, new: hides")
+            << u"New"_s << 200.0 << 0.0 << u""_s << true << u""_s << u"New"_s << u""_s << true;
+        QTest::newRow("no e-mail, no-show: stays open")
+            << u"No_show"_s << 200.0 << 0.0 << u""_s << true << u""_s << u"No_show"_s << u""_s << false;
+        QTest::newRow("cancelled: no offer")
+            << u"Canceled"_s << 200.0 << 0.0 << mail << true << u""_s << u"Canceled"_s << u""_s << true;
+        QTest::newRow("approved, part paid: no offer")
+            << u"Approved"_s << 200.0 << 50.0 << mail << true << u""_s << u"Approved"_s << u""_s << true;
+        QTest::newRow("complete: no offer")
+            << u"Complete"_s << 200.0 << 0.0 << mail << true << u""_s << u"Complete"_s << u""_s << true;
+        QTest::newRow("completed, part paid: no offer, stays open")
+            << u"Completed"_s << 200.0 << 50.0 << mail << true << u""_s << u"Completed"_s << u""_s << false;
     }
     void theSaveTile()
     {
@@ -429,7 +465,9 @@ private Q_SLOTS:
         QFETCH(QString, statusAfter);
         QFETCH(QString, mail);
         QFETCH(bool, hides);
-        const qlonglong id = order({.status = status, .total = total, .prepay = paid,
+        const qlonglong id = order({.status = status,
+                                    .total = total,
+                                    .prepay = paid,
                                     .email = email.isEmpty() ? QVariant() : QVariant(email)});
         f->openOrder(id);
         f->type("NameBox", QStringLiteral("Saved name"));
@@ -471,7 +509,9 @@ private Q_SLOTS:
         QFETCH(QString, statusAfter);
         QFETCH(QStringList, mails);
         // Paid in full with an address: on its own it would be offered the invoice.
-        const qlonglong listed = order({.status = QStringLiteral("Approved"), .total = 200, .prepay = 200,
+        const qlonglong listed = order({.status = QStringLiteral("Approved"),
+                                        .total = 200,
+                                        .prepay = 200,
                                         .email = QStringLiteral("listed@test.lt")});
         f->orders().openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 and checkin = '2015-08-01'"));
         f->tile("cxButton65")->click();
@@ -557,9 +597,9 @@ private Q_SLOTS:
     // warned about. The order is stored either way.
     void saveWarnsOfABookingMadeMeanwhile_data()
     {
-        QTest::addColumn<QString>("kind");      // "new" order, or an "edit" of a stored one
-        QTest::addColumn<QString>("meanwhile"); // another order, stored after the room was chosen
-        QTest::addColumn<QString>("change");    // what the edit changes: "name", "checkout", "cancel"
+        QTest::addColumn<QString>("kind");        // "new" order, or an "edit" of a stored one
+        QTest::addColumn<QString>("meanwhile");   // another order, stored after the room was chosen
+        QTest::addColumn<QString>("change");      // what the edit changes: "name", "checkout", "cancel"
         QTest::addColumn<int>("warnings");
         QTest::newRow("new order, the room booked meanwhile") << u"new"_s << u"overlapping"_s << u""_s << 1;
         QTest::newRow("new order, a cancelled booking meanwhile") << u"new"_s << u"cancelled"_s << u""_s << 0;
@@ -576,8 +616,11 @@ private Q_SLOTS:
         QFETCH(QString, change);
         QFETCH(int, warnings);
         const QString warning = u"This room already booked - please check availability !"_s;
-        const Fixtures::Order other{.roomId = f->double1, .invoice = 90, .checkin = QDate(2015, 8, 4),
-                                    .checkout = QDate(2015, 8, 6), .name = u"Other manager's guest"_s,
+        const Fixtures::Order other{.roomId = f->double1,
+                                    .invoice = 90,
+                                    .checkin = QDate(2015, 8, 4),
+                                    .checkout = QDate(2015, 8, 6),
+                                    .name = u"Other manager's guest"_s,
                                     .status = meanwhile == u"cancelled"_s ? u"Canceled"_s : u"New"_s};
         if (meanwhile == u"before"_s)
             order(other);
@@ -606,7 +649,8 @@ private Q_SLOTS:
         QCOMPARE(f->app.dialogs.messages.count(warning), warnings);
         QCOMPARE(f->app.dialogs.messages.size(), warnings);
         QCOMPARE(f->orders().state(), Dataset::State::Browse);   // stored either way
-        QCOMPARE(f->app.db.scalar(u"select count(*) from orders where hotel_id = 42"_s).toInt(), meanwhile.isEmpty() ? 1 : 2);
+        QCOMPARE(f->app.db.scalar(u"select count(*) from orders where hotel_id = 42"_s).toInt(),
+                 meanwhile.isEmpty() ? 1 : 2);
     }
 
     void theClosePicture_data()
@@ -643,7 +687,8 @@ private Q_SLOTS:
         if (asks)
             QCOMPARE(f->app.dialogs.icons.first(), Dialogs::Icon::None);
         QVERIFY(!f->editor->isVisible());
-        QCOMPARE(stored(QStringLiteral("name"), id).toString(), saved ? QStringLiteral("After") : QStringLiteral("Before"));
+        QCOMPARE(stored(QStringLiteral("name"), id).toString(),
+                 saved ? QStringLiteral("After") : QStringLiteral("Before"));
         if (edit && !saved)
             QVERIFY(f->orders().isEditing());   // nothing undone
     }
@@ -679,7 +724,8 @@ private Q_SLOTS:
         // Choosing the extra in the "Service" cell sets its price.
         auto *grid = f->editor->findChild<ServicesGrid *>();
         QTableView *view = grid->view();
-        const QModelIndex cell = view->model()->index(services.currentRow(), grid->columnOf(QStringLiteral("service_id")));
+        const QModelIndex cell =
+            view->model()->index(services.currentRow(), grid->columnOf(QStringLiteral("service_id")));
         view->setCurrentIndex(cell);
         view->edit(cell);
         auto *list = view->findChild<ListBox *>(QStringLiteral("ServiceList"));
@@ -694,10 +740,14 @@ private Q_SLOTS:
         f->box<FlatButton>("SaveService")->click();
 
         QVERIFY(f->app.dialogs.messages.isEmpty());
-        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service where order_id = %1 and price = 12 and "
-                                                 "service_id = (select additional_service_id from additional_service "
-                                                 "where title = 'Parking')").arg(id)).toInt(),
-                 1);
+        QCOMPARE(
+            f->app.db
+                .scalar(QStringLiteral("select count(*) from orders_service where order_id = %1 and price = 12 and "
+                                       "service_id = (select additional_service_id from additional_service "
+                                       "where title = 'Parking')")
+                            .arg(id))
+                .toInt(),
+            1);
     }
 
     void addServiceFollowsTheSavedOrderOutOfTheList()
@@ -726,7 +776,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("refusedOrder");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("a new order without dates") << true << QStringList{QStringLiteral("Field 'checkin' must have a value")};
+        QTest::newRow("a new order without dates")
+            << true << QStringList{QStringLiteral("Field 'checkin' must have a value")};
         QTest::newRow("no order in the list") << false << QStringList{};
     }
     void addServiceWithoutAStoredOrderAddsNothing()
@@ -758,8 +809,10 @@ private Q_SLOTS:
     {
         const qlonglong id = order({});
         for (int i = 0; i < 3; ++i)
-            f->db().execute(QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 1, 7.5)").arg(id));
-        const qlonglong removed = f->app.db.scalar(QStringLiteral("select min(id) + 1 from orders_service")).toLongLong();
+            f->db().execute(
+                QStringLiteral("insert into orders_service (order_id, service_id, price) values (%1, 1, 7.5)").arg(id));
+        const qlonglong removed =
+            f->app.db.scalar(QStringLiteral("select min(id) + 1 from orders_service")).toLongLong();
         f->openOrder(id);
         auto *grid = f->editor->findChild<ServicesGrid *>();
         grid->view()->setCurrentIndex(grid->view()->model()->index(1, grid->columnOf(QStringLiteral("price"))));
@@ -769,7 +822,9 @@ private Q_SLOTS:
 
         QVERIFY(f->app.dialogs.questions.isEmpty());
         QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service")).toInt(), 2);
-        QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders_service where id = %1").arg(removed)).toInt(), 0);
+        QCOMPARE(
+            f->app.db.scalar(QStringLiteral("select count(*) from orders_service where id = %1").arg(removed)).toInt(),
+            0);
         QCOMPARE(grid->footerText(), QStringLiteral("15.00"));
     }
 
@@ -779,7 +834,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::newRow("address") << u"guest@test.lt"_s << u"mailto:guest@test.lt"_s;
         QTest::newRow("two addresses") << u"a@test.lt,b@test.lt"_s << u"mailto:a@test.lt,b@test.lt"_s;
-        QTest::newRow("no query from the text") << u"a@test.lt?attach=/etc/passwd"_s << u"mailto:a@test.lt%3Fattach=/etc/passwd"_s;
+        QTest::newRow("no query from the text")
+            << u"a@test.lt?attach=/etc/passwd"_s << u"mailto:a@test.lt%3Fattach=/etc/passwd"_s;
     }
     void sendMailAndHelp()
     {

@@ -66,10 +66,11 @@ private Q_SLOTS:
     void readsEveryKeyWithDefaults()
     {
         QTemporaryDir dir;
-        const QString path = write(dir,
-                                   "[database]\nsocket=/run/db.sock\nname=shared\n[service]\noperator_hotel_id=100001\n"
-                                   "web_site=velmor.example\n[photos]\nhttp_base=http://127.0.0.1:8080\n[mail]\nport=\n",
-                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QString path =
+            write(dir,
+                  "[database]\nsocket=/run/db.sock\nname=shared\n[service]\noperator_hotel_id=100001\n"
+                  "web_site=velmor.example\n[photos]\nhttp_base=http://127.0.0.1:8080\n[mail]\nport=\n",
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const Config c = Config::load({path, true});
         QCOMPARE(c.database.socket, QStringLiteral("/run/db.sock"));
         QCOMPARE(c.database.name, QStringLiteral("shared"));
@@ -85,7 +86,8 @@ private Q_SLOTS:
     // The example shipped beside the program follows the file's own rules and changes nothing.
     void theExampleFileGivesTheDefaults()
     {
-        const Config c = Config::load({qEnvironmentVariable("VELMOR_SOURCE_DIR") + QStringLiteral("/velmor.conf.example"), true});
+        const Config c =
+            Config::load({qEnvironmentVariable("VELMOR_SOURCE_DIR") + QStringLiteral("/velmor.conf.example"), true});
         QVERIFY(c.database.embedded());
         QCOMPARE(c.database.name, QStringLiteral("velmor"));
         QCOMPARE(c.database.port, 3306);
@@ -182,9 +184,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("place");
-        QTest::newRow("quote left open") << QByteArray("[database]\npassword=\"s3cret\n") << u"line 2, [database] password"_s;
-        QTest::newRow("text after the quote") << QByteArray("[database]\npassword=\"s3cret\" ; old\n")
-                                              << u"line 2, [database] password"_s;
+        QTest::newRow("quote left open") << QByteArray("[database]\npassword=\"s3cret\n")
+                                         << u"line 2, [database] password"_s;
+        QTest::newRow("text after the quote")
+            << QByteArray("[database]\npassword=\"s3cret\" ; old\n") << u"line 2, [database] password"_s;
         QTest::newRow("unknown escape") << QByteArray("[mail]\nhost=h\ninvoice_password=\"s3\\cret\"\n")
                                         << u"line 3, [mail] invoice_password"_s;
         QTest::newRow("key given twice") << QByteArray("[database]\npassword=s3cret\npassword=other\n")
@@ -238,7 +241,8 @@ private Q_SLOTS:
         else
             qputenv("VELMOR_CONFIG", QFile::encodeName(dir.filePath(environment)));
         const auto restore = qScopeGuard([&] {
-            for (const auto &[name, value] : {std::pair("XDG_CONFIG_HOME", oldHome), std::pair("VELMOR_CONFIG", oldConfig)})
+            for (const auto &[name, value] :
+                 {std::pair("XDG_CONFIG_HOME", oldHome), std::pair("VELMOR_CONFIG", oldConfig)})
                 value.isNull() ? qunsetenv(name) : qputenv(name, value);
         });
 

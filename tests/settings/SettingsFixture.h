@@ -28,9 +28,9 @@ inline SettingsPages *loginForSettings(TestApp &app, int hid, bool operatorPrope
     const QString id = ctx.login.hid;
     d.uHotel->openWith(QStringLiteral("SELECT * FROM hotel where hotel_id = ") + id);
     const std::pair<Dataset *, const char *> lists[] = {{d.UniQuery20, "room"},
-                                                         {d.UniQuery11, "additional_service"},
-                                                         {d.uSMTP, "hotel_smtp"},
-                                                         {d.UniQuery16, "manager"}};
+                                                        {d.UniQuery11, "additional_service"},
+                                                        {d.uSMTP, "hotel_smtp"},
+                                                        {d.UniQuery16, "manager"}};
     for (const auto &[dataset, table] : lists) {
         dataset->openWith(QStringLiteral("select * from %1 where hotel_id = %2").arg(QLatin1String(table), id));
         if (dataset->isEmpty())

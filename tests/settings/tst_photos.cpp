@@ -1,11 +1,11 @@
 #include "SettingsFixture.h"
 
-#include "ui/FlatButton.h"
-#include "platform/FtpTransport.h"
 #include "data/LoginState.h"
+#include "platform/FtpTransport.h"
 #include "settings/PhotoStorage.h"
 #include "settings/PhotosPage.h"
 #include "settings/ScalePicture.h"
+#include "ui/FlatButton.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -177,7 +177,7 @@ QSize jpegSize(const QString &path)
     return reader.read().size();
 }
 
-} // namespace
+}   // namespace
 
 // The photo storage layout, the scale rule, the upload against a real FTP server and the photo
 // page against a local photo web server.
@@ -187,14 +187,14 @@ class tst_Photos : public QObject
 
 private Q_SLOTS:
 
-
     void uploadStoresScaledPicturesOnTheFtpServer()
     {
         FtpServer ftp;
         QVERIFY(ftp.port > 0);
         TestApp app(QDate(2015, 8, 10), ftp.account());
         Fixtures::addHotel(app.db.admin(), {42, QStringLiteral("Guest house")});
-        SettingsPages *settings = loginForSettings(app, 42, false, false, propertyTypeFolder(QStringLiteral("Guest house")));
+        SettingsPages *settings =
+            loginForSettings(app, 42, false, false, propertyTypeFolder(QStringLiteral("Guest house")));
         PhotosPage *photos = settings->photos();
         ftp.events();
 
@@ -268,7 +268,8 @@ private Q_SLOTS:
         QFETCH(bool, trusted);
         QTemporaryDir certificates;
         QProcess make;
-        make.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QLatin1String(kCertificates), certificates.path()});
+        make.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"), QLatin1String(kCertificates), certificates.path()});
         QVERIFY(make.waitForFinished(30000));
         QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
 
@@ -293,15 +294,17 @@ private Q_SLOTS:
             QVERIFY2(app.dialogs.messages.isEmpty(), qPrintable(app.dialogs.messages.join(QLatin1Char('\n'))));
             QCOMPARE(events.count(QStringLiteral("LOGIN TLS")), 1);
             // The data connection is encrypted too where libcurl can do so in active mode.
-            QVERIFY2(events.contains(FtpTransport::encryptsData() ? QStringLiteral("PROT P") : QStringLiteral("PROT C")),
-                     qPrintable(events.join(QLatin1Char(' '))));
+            QVERIFY2(
+                events.contains(FtpTransport::encryptsData() ? QStringLiteral("PROT P") : QStringLiteral("PROT C")),
+                qPrintable(events.join(QLatin1Char(' '))));
             QCOMPARE(jpegSize(stored), QSize(250, 140));
             QCOMPARE(photos->Image5->pixmap().size(), QSize(250, 140));
         } else {
             QVERIFY2(!events.contains(QStringLiteral("LOGIN TLS")), qPrintable(events.join(QLatin1Char(' '))));
             QCOMPARE(app.dialogs.messages.size(), 1);
             QVERIFY(app.dialogs.messages.first().contains(QStringLiteral("photo1.jpg")));
-            QVERIFY2(app.dialogs.messages.first().contains(QStringLiteral("certificate")), qPrintable(app.dialogs.messages.first()));
+            QVERIFY2(app.dialogs.messages.first().contains(QStringLiteral("certificate")),
+                     qPrintable(app.dialogs.messages.first()));
             QVERIFY(!QFile::exists(stored));
             QVERIFY(photos->Image5->pixmap().isNull());
         }
@@ -325,7 +328,8 @@ private Q_SLOTS:
         });
         const quint16 port = server.listen(QHostAddress::LocalHost, 0);
         QVERIFY(port > 0);
-        TestApp app(QDate(2015, 8, 10), [&](Config &c) { c.photos.httpBase = QStringLiteral("http://127.0.0.1:%1").arg(port); });
+        TestApp app(QDate(2015, 8, 10),
+                    [&](Config &c) { c.photos.httpBase = QStringLiteral("http://127.0.0.1:%1").arg(port); });
         Fixtures::addHotel(app.db.admin(), {42});
         SettingsPages *settings = loginForSettings(app, 42, false, false);
         PhotosPage *photos = settings->photos();
@@ -340,7 +344,8 @@ private Q_SLOTS:
             QCOMPARE(box->pixmap().size(), QSize(320, 180));
         QCOMPARE(photos->Image7->pixmap().size(), QSize(10, 10));
         QVERIFY(photos->Image8->pixmap().isNull());
-        QCOMPARE(app.dialogs.messages, QStringList{QStringLiteral("Please upload all photos, they needed for approval & invoice")});
+        QCOMPARE(app.dialogs.messages,
+                 QStringList{QStringLiteral("Please upload all photos, they needed for approval & invoice")});
     }
 };
 

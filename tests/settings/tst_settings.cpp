@@ -2,13 +2,13 @@
 
 #include "data/SessionEvents.h"
 #include "integrations/ChannelActions.h"
-#include "ui/FlatButton.h"
 #include "settings/ChannelManagerPage.h"
 #include "settings/DatasetGrid.h"
 #include "settings/GoogleContactsPage.h"
 #include "settings/GridPage.h"
 #include "settings/PhotosPage.h"
 #include "tests/support/Fixtures.h"
+#include "ui/FlatButton.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -66,7 +66,7 @@ public:
     QStringList calls;
 };
 
-} // namespace
+}   // namespace
 
 // The Settings tab against a real database: the login gates, the posting rules as the pages
 // drive them, the Save/Add/Remove differences and the error log.
@@ -78,7 +78,8 @@ class tst_Settings : public QObject
 
     TestApp &app(std::optional<int> operatorId = kOperator)
     {
-        m_app = std::make_unique<TestApp>(QDate(2015, 8, 10), [operatorId](Config &c) { c.operatorHotelId = operatorId; });
+        m_app =
+            std::make_unique<TestApp>(QDate(2015, 8, 10), [operatorId](Config &c) { c.operatorHotelId = operatorId; });
         Fixtures::addHotel(m_app->db.admin(), {42, QStringLiteral("Hotel"), QStringLiteral("Old title")});
         Fixtures::addHotel(m_app->db.admin(), {kOperator, QStringLiteral("Hotel"), QStringLiteral("Operator")});
         m_app->window->show();
@@ -144,7 +145,8 @@ private Q_SLOTS:
                  QStringLiteral("changed"));
         QCOMPARE(a.db.scalar(QStringLiteral("select count(*) from manager where hotel_id = 0")).toInt(), 2);
         // The password shows as stars in the grid.
-        const QModelIndex password = managers->grid()->model()->index(0, managers->grid()->columns()->columnOf(QStringLiteral("password")));
+        const QModelIndex password =
+            managers->grid()->model()->index(0, managers->grid()->columns()->columnOf(QStringLiteral("password")));
         QCOMPARE(password.data().toString(), QStringLiteral("*******"));
     }
 
@@ -168,7 +170,8 @@ private Q_SLOTS:
 
         // The title typed on page 0 is stored by the Save of the Invoice page.
         settings->sideButton(SettingsPages::PropertyInformation)->click();
-        auto *title = settings->page(SettingsPages::PropertyInformation)->findChild<QLineEdit *>(QStringLiteral("title"));
+        auto *title =
+            settings->page(SettingsPages::PropertyInformation)->findChild<QLineEdit *>(QStringLiteral("title"));
         typeInto(title, QStringLiteral("New title"));
         settings->sideButton(SettingsPages::Invoice)->click();
         auto *vat = settings->page(SettingsPages::Invoice)->findChild<QLineEdit *>(QStringLiteral("vat"));
@@ -186,7 +189,8 @@ private Q_SLOTS:
         SettingsPages *settings = loginForSettings(a, 42, true, false);
         openSettingsTab(a);
         settings->sideButton(SettingsPages::ChannelManager)->click();
-        auto *user = settings->page(SettingsPages::ChannelManager)->findChild<QLineEdit *>(QStringLiteral("ch_user_id"));
+        auto *user =
+            settings->page(SettingsPages::ChannelManager)->findChild<QLineEdit *>(QStringLiteral("ch_user_id"));
         typeInto(user, QStringLiteral("unsaved"));
         QVERIFY(a.ctx().data.uHotel->isEditing());
         // Leaving the tab and coming back shows page 0, which reads the row again.
@@ -258,7 +262,9 @@ private Q_SLOTS:
         QCOMPARE(a.db.scalar(QStringLiteral("select count(*) from additional_service")).toInt(), 1);
         services->removeButton()->click();   // the stored row is deleted at once, without asking
         QVERIFY(a.db.scalar(QStringLiteral("select count(*) from additional_service where additional_service_id = %1")
-                                .arg(sauna)).toInt() == 0);
+                                .arg(sauna))
+                    .toInt()
+                == 0);
         QVERIFY(a.dialogs.questions.isEmpty());
         services->removeButton()->click();   // nothing left: refused through the handler
         QCOMPARE(a.dialogs.messages.size(), 1);
@@ -274,7 +280,8 @@ private Q_SLOTS:
                                        {"2", "2015-08-02 10:00:00", "middle"}};
         for (const auto &r : rows)
             a.db.exec(QStringLiteral("insert into errors (hotel_id, ip, user, created, exception) "
-                                     "values (%1, 'ip', 'u', '%2', '%3')").arg(QLatin1String(r[0]), QLatin1String(r[1]), QLatin1String(r[2])));
+                                     "values (%1, 'ip', 'u', '%2', '%3')")
+                          .arg(QLatin1String(r[0]), QLatin1String(r[1]), QLatin1String(r[2])));
         SettingsPages *settings = loginForSettings(a, kOperator, true, false);
         settings->sideButton(SettingsPages::Errors)->click();
         QCOMPARE(settings->currentPage(), int(SettingsPages::Errors));
@@ -292,7 +299,8 @@ private Q_SLOTS:
         errors->removeButton()->click();
         QCOMPARE(a.db.scalar(QStringLiteral("select count(*) from errors")).toInt(), 3);
         QCOMPARE(a.db.scalar(QStringLiteral("select count(*) from errors where exception = 'middle'")).toInt(), 1);
-        QVERIFY(a.db.scalar(QStringLiteral("select hotel_id from errors where exception = 'middle'")).toString() != removedHotel);
+        QVERIFY(a.db.scalar(QStringLiteral("select hotel_id from errors where exception = 'middle'")).toString()
+                != removedHotel);
 
         // Saving an edited row updates that row alone.
         setCell(errors->grid(), 0, QStringLiteral("exception"), QStringLiteral("read"));
@@ -311,29 +319,33 @@ private Q_SLOTS:
         for (int i = 0; i < column->count(); ++i)
             if (auto *b = qobject_cast<FlatButton *>(column->itemAt(i)->widget()))
                 order << b->text();
-        QCOMPARE(order, (QStringList{u"Property information"_s, u"Rooms and prices"_s, u"Property photos"_s, u"Additional services"_s,
-                                     u"Approval / Invoice"_s, u"Facilities"_s, u"SMTP settings"_s, u"Managers"_s, u"Google Contacts"_s,
-                                     u"Channel manager"_s, u"Errors"_s}));
+        QCOMPARE(order,
+                 (QStringList{u"Property information"_s, u"Rooms and prices"_s, u"Property photos"_s,
+                              u"Additional services"_s, u"Approval / Invoice"_s, u"Facilities"_s, u"SMTP settings"_s,
+                              u"Managers"_s, u"Google Contacts"_s, u"Channel manager"_s, u"Errors"_s}));
 
         auto *type = settings->page(SettingsPages::PropertyInformation)->findChild<QComboBox *>(QStringLiteral("type"));
         QCOMPARE(type->count(), 5);
         QVERIFY(type->isEditable());
         QCOMPARE(type->currentText(), QStringLiteral("Hotel"));
-        for (const auto &[page, field] : {std::pair{SettingsPages::Smtp, "password"},
-                                          std::pair{SettingsPages::ChannelManager, "ch_user_pasw"},
-                                          std::pair{SettingsPages::ChannelManager, "ch_vendor_password"},
-                                          std::pair{SettingsPages::ChannelManager, "ch_cc_pasw"}})
-            QCOMPARE(settings->page(page)->findChild<QLineEdit *>(QLatin1String(field))->echoMode(), QLineEdit::Password);
+        for (const auto &[page, field] :
+             {std::pair{SettingsPages::Smtp, "password"}, std::pair{SettingsPages::ChannelManager, "ch_user_pasw"},
+              std::pair{SettingsPages::ChannelManager, "ch_vendor_password"},
+              std::pair{SettingsPages::ChannelManager, "ch_cc_pasw"}})
+            QCOMPARE(settings->page(page)->findChild<QLineEdit *>(QLatin1String(field))->echoMode(),
+                     QLineEdit::Password);
         GridColumns *managers = settings->managers()->grid()->columns();
         for (const char *field : {"manager_id", "last_ip", "last_login"})
-            QVERIFY(!(managers->flags(managers->index(0, managers->columnOf(QLatin1String(field)))) & Qt::ItemIsEditable));
+            QVERIFY(
+                !(managers->flags(managers->index(0, managers->columnOf(QLatin1String(field)))) & Qt::ItemIsEditable));
 
         ChannelManagerPage *channel = settings->channelManager();
         QCOMPARE(channel->Memo1->toPlainText(), QStringLiteral("Server response:"));
         QCOMPARE(channel->Memo2->toPlainText(), QStringLiteral("CC:"));
         GoogleContactsPage *contacts = settings->googleContacts();
         QVERIFY(contacts->Button36->isEnabled());
-        QVERIFY(!contacts->Button35->isEnabled() && !contacts->Button37->isEnabled() && !contacts->Button3->isEnabled());
+        QVERIFY(!contacts->Button35->isEnabled() && !contacts->Button37->isEnabled()
+                && !contacts->Button3->isEnabled());
         QCOMPARE(contacts->Label40->text(), QStringLiteral("Contacts found"));
     }
 

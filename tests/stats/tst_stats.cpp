@@ -32,10 +32,7 @@ class tst_Stats : public QObject
     StatisticsPage *m_page = nullptr;
 
     Database &db() { return m_app->db.admin(); }
-    void setWindow(const QDate &from, const QDate &to)
-    {
-        m_app->setDateWindow(from, to);
-    }
+    void setWindow(const QDate &from, const QDate &to) { m_app->setDateWindow(from, to); }
     void press(const char *button)
     {
         auto *b = m_page->findChild<QAbstractButton *>(QLatin1String(button));
@@ -47,8 +44,8 @@ class tst_Stats : public QObject
     {
         QStringList out;
         for (const ChartPoint &p : m_page->points(series))
-            out << (p.start.isValid() ? QStringLiteral("%1 %2..%3").arg(p.label, p.start.toString(Qt::ISODate),
-                                                                      p.end.toString(Qt::ISODate))
+            out << (p.start.isValid() ? QStringLiteral("%1 %2..%3")
+                                            .arg(p.label, p.start.toString(Qt::ISODate), p.end.toString(Qt::ISODate))
                                       : QStringLiteral("%1=%2").arg(p.label).arg(p.value));
         return out;
     }
@@ -63,11 +60,19 @@ class tst_Stats : public QObject
     void order(qlonglong room, QDate in, QDate out, int nights, double total, double prepay, const char *status,
                const char *referral, const char *address, const char *staff, int rating, int hotel = 42)
     {
-        Fixtures::addOrder(db(), Order{.hotelId = hotel, .roomId = room, .checkin = in, .checkout = out,
-                                       .status = QLatin1String(status), .nights = nights, .total = total,
-                                       .prepay = prepay, .referral = QLatin1String(referral),
-                                       .address = QLatin1String(address), .staff = QLatin1String(staff),
-                                       .rating = rating});
+        Fixtures::addOrder(db(),
+                           Order{.hotelId = hotel,
+                                 .roomId = room,
+                                 .checkin = in,
+                                 .checkout = out,
+                                 .status = QLatin1String(status),
+                                 .nights = nights,
+                                 .total = total,
+                                 .prepay = prepay,
+                                 .referral = QLatin1String(referral),
+                                 .address = QLatin1String(address),
+                                 .staff = QLatin1String(staff),
+                                 .rating = rating});
     }
 
 private Q_SLOTS:
@@ -85,8 +90,8 @@ private Q_SLOTS:
         const qlonglong other = Fixtures::addRoom(db(), Room{.hotelId = 43, .title = QStringLiteral("Other")});
         order(dbl, {2015, 8, 1}, {2015, 8, 4}, 3, 300, 300, "New", "Booking", "Vilnius", "Ann", 8);
         order(suite, {2015, 8, 5}, {2015, 8, 7}, 2, 200, 100, "Complete", "Airbnb", "Riga", "Bob", 6);
-        order(dbl, {2015, 8, 31}, {2015, 9, 2}, 2, 150, 50, "Approved", "Booking", "Vilnius", "Ann", 10);  // on To
-        order(suite, {2015, 7, 31}, {2015, 8, 3}, 3, 90, 90, "New", "Direct", "Kaunas", "Cy", 1);      // From - 1
+        order(dbl, {2015, 8, 31}, {2015, 9, 2}, 2, 150, 50, "Approved", "Booking", "Vilnius", "Ann", 10);   // on To
+        order(suite, {2015, 7, 31}, {2015, 8, 3}, 3, 90, 90, "New", "Direct", "Kaunas", "Cy", 1);           // From - 1
         order(dbl, {2015, 8, 10}, {2015, 8, 12}, 2, 999, 999, "Canceled", "Direct", "Vilnius", "Cy", 1);
         order(suite, {2015, 8, 12}, {2015, 8, 13}, 1, 999, 999, "No_show", "Direct", "", "Cy", 1);
         order(dbl, {2015, 8, 20}, {2015, 8, 21}, 1, 999, 999, "Declined", "Direct", "Riga", "Cy", 1);
@@ -99,8 +104,10 @@ private Q_SLOTS:
         QStringList captions;
         for (const ChartDefinition &c : chartDefinitions())
             captions << m_page->findChild<QAbstractButton *>(QLatin1String(c.buttonName))->text();
-        QCOMPARE(captions, QStringList({u"Week Ocup."_s, u"Month Ocup."_s, u"Gant"_s, u"Business"_s, u"Referral"_s, u"Status"_s, u"Address"_s,
-                                        u"Room rank"_s, u"Staff rank"_s, u"Room Total"_s, u"Month Orders"_s, u"Month Total"_s}));
+        QCOMPARE(captions,
+                 QStringList({u"Week Ocup."_s, u"Month Ocup."_s, u"Gant"_s, u"Business"_s, u"Referral"_s, u"Status"_s,
+                              u"Address"_s, u"Room rank"_s, u"Staff rank"_s, u"Room Total"_s, u"Month Orders"_s,
+                              u"Month Total"_s}));
         QCOMPARE(visibleSeries(), QStringList());
     }
 
@@ -111,21 +118,31 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("points");
         QTest::addColumn<QString>("exploded");   // the slice pulled out of a pie
         QTest::newRow("Week Ocup.") << u"ChartWeekOcup"_s << u"Series11"_s
-                                    << QStringList{u"2015-31=0.2143"_s, u"2015-32=0.1429"_s, u"2015-36=0.1429"_s} << u""_s;
-        QTest::newRow("Month Ocup.") << u"ChartMonthOcup"_s << u"Series12"_s << QStringList{u"2015-08=0.1129"_s} << u""_s;
+                                    << QStringList{u"2015-31=0.2143"_s, u"2015-32=0.1429"_s, u"2015-36=0.1429"_s}
+                                    << u""_s;
+        QTest::newRow("Month Ocup.") << u"ChartMonthOcup"_s << u"Series12"_s << QStringList{u"2015-08=0.1129"_s}
+                                     << u""_s;
         QTest::newRow("Gant") << u"ChartGant"_s << u"Series1"_s
                               << QStringList{u"Double 2015-08-01..2015-08-04"_s, u"Suite 2015-08-05..2015-08-07"_s,
-                                             u"Double 2015-08-31..2015-09-02"_s} << u""_s;
-        QTest::newRow("Business") << u"ChartBusiness"_s << u"Series2"_s << QStringList{u"Double=5"_s, u"Suite=2"_s} << u"Double"_s;
-        QTest::newRow("Referral") << u"ChartReferral"_s << u"Series4"_s << QStringList{u"Airbnb=200"_s, u"Booking=450"_s} << u"Booking"_s;
+                                             u"Double 2015-08-31..2015-09-02"_s}
+                              << u""_s;
+        QTest::newRow("Business") << u"ChartBusiness"_s << u"Series2"_s << QStringList{u"Double=5"_s, u"Suite=2"_s}
+                                  << u"Double"_s;
+        QTest::newRow("Referral") << u"ChartReferral"_s << u"Series4"_s
+                                  << QStringList{u"Airbnb=200"_s, u"Booking=450"_s} << u"Booking"_s;
         // The excluded statuses count here and in Address only.
         QTest::newRow("Status") << u"ChartStatus"_s << u"Series6"_s
-                                << QStringList{u"Approved=1"_s, u"Canceled=1"_s, u"Complete=1"_s, u"Declined=1"_s, u"New=1"_s,
-                                               u"No_show=1"_s} << u""_s;
-        QTest::newRow("Address") << u"ChartAddress"_s << u"Series10"_s << QStringList{u"Vilnius=3"_s, u"Riga=2"_s} << u""_s;
-        QTest::newRow("Room rank") << u"ChartRoomRank"_s << u"Series3"_s << QStringList{u"Double=9"_s, u"Suite=6"_s} << u""_s;
-        QTest::newRow("Staff rank") << u"ChartStaffRank"_s << u"Series8"_s << QStringList{u"Ann=9"_s, u"Bob=6"_s} << u""_s;
-        QTest::newRow("Room Total") << u"ChartRoomTotal"_s << u"Series5"_s << QStringList{u"Suite=100"_s, u"Double=350"_s} << u""_s;
+                                << QStringList{u"Approved=1"_s, u"Canceled=1"_s, u"Complete=1"_s,
+                                               u"Declined=1"_s, u"New=1"_s,      u"No_show=1"_s}
+                                << u""_s;
+        QTest::newRow("Address") << u"ChartAddress"_s << u"Series10"_s << QStringList{u"Vilnius=3"_s, u"Riga=2"_s}
+                                 << u""_s;
+        QTest::newRow("Room rank") << u"ChartRoomRank"_s << u"Series3"_s << QStringList{u"Double=9"_s, u"Suite=6"_s}
+                                   << u""_s;
+        QTest::newRow("Staff rank") << u"ChartStaffRank"_s << u"Series8"_s << QStringList{u"Ann=9"_s, u"Bob=6"_s}
+                                    << u""_s;
+        QTest::newRow("Room Total") << u"ChartRoomTotal"_s << u"Series5"_s
+                                    << QStringList{u"Suite=100"_s, u"Double=350"_s} << u""_s;
         QTest::newRow("Month Orders") << u"ChartMonthOrders"_s << u"Series7"_s << QStringList{u"2015-08=3"_s} << u""_s;
         QTest::newRow("Month Total") << u"ChartMonthTotal"_s << u"Series9"_s << QStringList{u"2015-08=450"_s} << u""_s;
     }
@@ -167,7 +184,7 @@ private Q_SLOTS:
 
     void emptyWindowsGiveEmptyCharts()
     {
-        for (const auto &[from, to] : {std::pair(QDate(2015, 8, 31), QDate(2015, 8, 1)),      // From after To
+        for (const auto &[from, to] : {std::pair(QDate(2015, 8, 31), QDate(2015, 8, 1)),        // From after To
                                        std::pair(QDate(2015, 10, 1), QDate(2015, 10, 31))}) {   // no check-in
             setWindow(from, to);
             for (const ChartDefinition &c : chartDefinitions()) {
@@ -202,8 +219,9 @@ private Q_SLOTS:
     void ranksShowUnratedRoomsAndStaffAtZero()
     {
         const qlonglong single = Fixtures::addRoom(db(), Room{.title = QStringLiteral("Single")});
-        Fixtures::addOrder(db(), Order{.roomId = single, .checkin = {2015, 8, 2}, .checkout = {2015, 8, 3},
-                                       .staff = QStringLiteral("Dee")});
+        Fixtures::addOrder(
+            db(),
+            Order{.roomId = single, .checkin = {2015, 8, 2}, .checkout = {2015, 8, 3}, .staff = QStringLiteral("Dee")});
         Fixtures::addOrder(db(), Order{.roomId = single, .checkin = {2015, 8, 2}, .checkout = {2015, 8, 3}});
         press("ChartRoomRank");
         QCOMPARE(shown(u"Series3"_s), QStringList({u"Double=9"_s, u"Single=0"_s, u"Suite=6"_s}));
@@ -214,7 +232,8 @@ private Q_SLOTS:
         // Each bar over its own label, the one without a staff name included.
         const auto axes = m_page->chartView()->chart()->axes(Qt::Horizontal);
         QCOMPARE(axes.size(), 1);
-        QCOMPARE(qobject_cast<QBarCategoryAxis *>(axes.first())->categories().mid(1), QStringList({u"Ann"_s, u"Bob"_s, u"Dee"_s}));
+        QCOMPARE(qobject_cast<QBarCategoryAxis *>(axes.first())->categories().mid(1),
+                 QStringList({u"Ann"_s, u"Bob"_s, u"Dee"_s}));
     }
 
     // Past the sixteen colours a fixed palette would give, every bar, slice and Gantt bar still
@@ -222,10 +241,12 @@ private Q_SLOTS:
     void everyPointHasItsOwnColour()
     {
         for (int i = 1; i <= 20; ++i)
-            Fixtures::addOrder(db(), Order{.roomId = Fixtures::addRoom(db(), Room{.title = QStringLiteral("Room %1").arg(i)}),
-                                           .checkin = {2015, 8, 2}, .checkout = {2015, 8, 3},
-                                           .referral = QStringLiteral("Agent %1").arg(i),
-                                           .address = QStringLiteral("Town %1").arg(i)});
+            Fixtures::addOrder(db(),
+                               Order{.roomId = Fixtures::addRoom(db(), Room{.title = QStringLiteral("Room %1").arg(i)}),
+                                     .checkin = {2015, 8, 2},
+                                     .checkout = {2015, 8, 3},
+                                     .referral = QStringLiteral("Agent %1").arg(i),
+                                     .address = QStringLiteral("Town %1").arg(i)});
         auto distinct = [](QStringList colours) { return colours.removeDuplicates() == 0; };
 
         press("ChartAddress");
@@ -263,7 +284,8 @@ private Q_SLOTS:
     {
         const qlonglong room = Fixtures::addRoom(db(), Room{.title = QStringLiteral("Single")});
         for (int i = 1; i <= 21; ++i)
-            order(room, {2015, 8, 2}, {2015, 8, 3}, 1, 10, 0, "New", "", qPrintable(QStringLiteral("Town %1").arg(i, 2, 10, QChar(u'0'))), "", 5);
+            order(room, {2015, 8, 2}, {2015, 8, 3}, 1, 10, 0, "New", "",
+                  qPrintable(QStringLiteral("Town %1").arg(i, 2, 10, QChar(u'0'))), "", 5);
         press("ChartAddress");
         const QStringList points = shown(u"Series10"_s);
         QCOMPARE(points.size(), 20);

@@ -59,4 +59,4 @@ struct Order
 };
 qlonglong addOrder(Database &db, const Order &order);
 
-} // namespace Fixtures
+}   // namespace Fixtures

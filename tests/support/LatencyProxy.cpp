@@ -35,7 +35,8 @@ public:
 
     void cutAll()
     {
-        QMetaObject::invokeMethod(this, [this] { cut(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { cut(); }, Qt::BlockingQueuedConnection);
     }
 
     quint16 port() const { return m_port; }
@@ -137,14 +138,22 @@ private:
             });
         });
         // The client going: what it sent before reaches the server first.
-        QObject::connect(client, &QTcpSocket::disconnected, this, [this, p] { later([p] { if (p->open) close(p, false); }); });
+        QObject::connect(client, &QTcpSocket::disconnected, this, [this, p] {
+            later([p] {
+                if (p->open)
+                    close(p, false);
+            });
+        });
         const auto serverGone = [this, p] {
             if (!p->open)
                 return;
             if (dropsAnswersOnClose)
                 close(p, true);
             else
-                later([p] { if (p->open) close(p, false); });
+                later([p] {
+                    if (p->open)
+                        close(p, false);
+                });
         };
         if (auto *local = qobject_cast<QLocalSocket *>(server)) {
             QObject::connect(local, &QLocalSocket::disconnected, this, serverGone);
@@ -170,13 +179,11 @@ private:
 
 LatencyProxy::LatencyProxy(const QString &serverSocket, int latencyMs)
     : m_worker(std::make_unique<Worker>(serverSocket, 0, latencyMs))
-{
-}
+{ }
 
 LatencyProxy::LatencyProxy(quint16 serverTcpPort, int latencyMs)
     : m_worker(std::make_unique<Worker>(QString(), serverTcpPort, latencyMs))
-{
-}
+{ }
 
 LatencyProxy::~LatencyProxy() = default;
 

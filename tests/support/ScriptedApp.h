@@ -21,7 +21,8 @@ struct AppContext;
 class ScriptedApp
 {
 public:
-    ScriptedApp(const ConnectionSettings &database, const QDateTime &now, const std::function<void(Config &)> &configure);
+    ScriptedApp(const ConnectionSettings &database, const QDateTime &now,
+                const std::function<void(Config &)> &configure);
     virtual ~ScriptedApp();
 
     AppContext &ctx() { return window->context(); }

@@ -15,6 +15,5 @@ class TestApp : public TestDatabaseHolder, public ScriptedApp
 public:
     explicit TestApp(const QDate &today = QDate(2015, 8, 10), const std::function<void(Config &)> &configure = {})
         : ScriptedApp(db.settings(), QDateTime(today, QTime(12, 0)), configure)
-    {
-    }
+    { }
 };

@@ -46,7 +46,8 @@ void TestCluster::script(const QStringList &arguments, int timeoutSeconds) const
     if (!p.waitForFinished(timeoutSeconds * 1000)) {
         p.kill();
         p.waitForFinished();
-        throw std::runtime_error(QStringLiteral("cluster.sh %1: no end").arg(arguments.join(QLatin1Char(' '))).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cluster.sh %1: no end").arg(arguments.join(QLatin1Char(' '))).toStdString());
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw std::runtime_error(QStringLiteral("cluster.sh %1: %2")

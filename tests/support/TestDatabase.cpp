@@ -29,17 +29,19 @@ ConnectionSettings TestDatabase::serverSettings()
     return s;
 }
 
-TestDatabase::TestDatabase(bool withDemo) : TestDatabase(serverSettings(), withDemo) {}
+TestDatabase::TestDatabase(bool withDemo) : TestDatabase(serverSettings(), withDemo) { }
 
 TestDatabase::TestDatabase(const ConnectionSettings &onServer, bool withDemo) : m_server(onServer)
 {
     m_settings = onServer;
-    m_settings.database = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(g_serial.fetchAndAddRelaxed(1));
+    m_settings.database =
+        QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(g_serial.fetchAndAddRelaxed(1));
     {
         Database server(m_server);
         server.open();
         server.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_settings.database));
-        server.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(m_settings.database));
+        server.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
+                           .arg(m_settings.database));
     }
     m_admin = std::make_unique<Database>(m_settings);
     m_admin->open();
@@ -55,8 +57,7 @@ TestDatabase::~TestDatabase()
         Database server(m_server);
         server.open();
         server.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_settings.database));
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 void TestDatabase::exec(const QString &sql)
