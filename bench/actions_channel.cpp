@@ -132,8 +132,12 @@ BenchRegistration import50({
             QCoreApplication::processEvents();
             ++saved;
         }
+        // The data set's rooms are busy: a booking that lands on a taken night gets the SAVE's
+        // overlap warning (a dialog answered at once), and the import goes on.
+        QStringList others = c.dialogs.messages;
+        others.removeAll(QStringLiteral("This room already booked - please check availability !"));
         if (actions.importWaiting() || saved != kBookings
-            || c.dialogs.messages != QStringList{QStringLiteral("Channel synchronization done")})
+            || others != QStringList{QStringLiteral("Channel synchronization done")})
             qFatal("import-50: %d orders saved; %s", saved, qPrintable(c.dialogs.messages.join(QLatin1String(" | "))));
         static bool printed = false;
         if (printed)
