@@ -9,38 +9,11 @@
 #include "tests/documents/MailServer.h"
 #include "ui/FlatButton.h"
 
-#include <QFile>
-
 #include <cstdio>
-
-#include <malloc.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
-qint64 statusKb(const char *name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(name) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(u' ').value(0).toLongLong();
-    return -1;
-}
-
-// Starts a new peak of the resident memory from what the process holds now, with the memory
-// that earlier runs freed handed back first (else it would hide what this run uses).
-void resetPeakMemory()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 DocumentButtons &buttons(BenchContext &c)
 {
