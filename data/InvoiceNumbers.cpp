@@ -36,7 +36,31 @@ QStringList claimStatements(Database &db, const QVariant &hotelId, const QVarian
 
 QString numberStatement(const QString &orderKeySql)
 {
-    return QStringLiteral("SELECT invoice FROM orders WHERE order_id = %1").arg(orderKeySql);
+    return QStringLiteral("SELECT o.invoice, (SELECT COUNT(*) FROM orders d WHERE d.hotel_id = o.hotel_id "
+                          "AND d.invoice = o.invoice AND d.order_id <> o.order_id) AS taken "
+                          "FROM orders o WHERE o.order_id = %1")
+        .arg(orderKeySql);
+}
+
+QString moveStatement(const Database &db, const QVariant &hotelId, const QVariant &orderId)
+{
+    // The derived table lets the statement read the table it changes.
+    return db.format(QStringLiteral("UPDATE orders SET invoice = (SELECT n FROM (SELECT COALESCE(MAX(invoice), 0) + 1 AS n "
+                                    "FROM orders WHERE hotel_id = ?) AS largest) WHERE order_id = ?"),
+                     {hotelId, orderId});
+}
+
+QVariant settleOnCluster(Database &db, const QVariant &hotelId, const QVariant &orderId, const ResultSet &number)
+{
+    ResultSet now = number;
+    // Whoever sees its number taken after its own commit moves on; of two orders with one number
+    // the one committed last always sees the other (the read is causal), so no two keep it.
+    for (int moves = 0; moves < kMaxMoves && now.size() == 1 && now.value(0, QStringLiteral("taken")).toLongLong() > 0;
+         ++moves) {
+        db.execute(moveStatement(db, hotelId, orderId));
+        now = db.causalQuery(numberStatement(db.literal(orderId)));
+    }
+    return now.size() == 1 ? now.value(0, QStringLiteral("invoice")) : QVariant();
 }
 
 }   // namespace InvoiceNumbers

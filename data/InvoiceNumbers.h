@@ -5,6 +5,7 @@
 #include <QVariant>
 
 class Database;
+struct ResultSet;
 
 // Invoice numbers count per property: a new order takes one more than the largest saved one.
 // Two clients that read that largest number at the same moment give two orders the same
@@ -23,7 +24,16 @@ namespace InvoiceNumbers {
 QString turnStatement(const Database &db, const QVariant &hotelId);
 // The statements after the insert of the order with key `orderKeySql` and number `invoice`.
 QStringList claimStatements(Database &db, const QVariant &hotelId, const QVariant &invoice, const QString &orderKeySql);
-// The select of the order's number once it is committed (column "invoice").
+// The select of the order's number once it is committed (column "invoice") and how many other
+// orders of the property hold it (column "taken").
 QString numberStatement(const QString &orderKeySql);
+
+// On a cluster node the turn is not taken (the nodes' writers would cancel each other's
+// transactions all the time); instead, once committed, an order whose number another order
+// holds moves to the largest number + 1 and looks again, in statements of their own.
+constexpr int kMaxMoves = 50;
+QString moveStatement(const Database &db, const QVariant &hotelId, const QVariant &orderId);
+// The order's number after any moves, from the read `number` of numberStatement().
+QVariant settleOnCluster(Database &db, const QVariant &hotelId, const QVariant &orderId, const ResultSet &number);
 
 }   // namespace InvoiceNumbers

@@ -170,7 +170,8 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     // Not on a cluster node: there the property's turn row makes the writers of two nodes cancel
     // each other's transactions all the time, and a transaction cancelled part-way through a
     // batch lets the batch's later statements run on their own (orders were lost and doubled in
-    // the two-writer test). Cluster clients keep the plain max + 1.
+    // the two-writer test). There the order checks its number once committed
+    // instead (InvoiceNumbers::settleOnCluster).
     UniQuery1->setInsertFollowUp(Dataset::InsertFollowUp{
         [this](const Dataset &d) {
             return d.value(QStringLiteral("invoice")).isNull() || m_db->onClusterNode()
@@ -186,9 +187,12 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
         [](const Dataset &d, const QString &keySql) {
             return d.value(QStringLiteral("invoice")).isNull() ? QString() : InvoiceNumbers::numberStatement(keySql);
         },
-        [](const Dataset &, const QVariant &, const ResultSet &number) {
+        [this](const Dataset &d, const QVariant &key, const ResultSet &number) {
             QList<std::pair<QString, QVariant>> held;
-            if (number.size() == 1)
+            if (m_db->onClusterNode())
+                held.append({QStringLiteral("invoice"),
+                             InvoiceNumbers::settleOnCluster(*m_db, d.value(QStringLiteral("hotel_id")), key, number)});
+            else if (number.size() == 1)
                 held.append({QStringLiteral("invoice"), number.value(0, QStringLiteral("invoice"))});
             return held;
         }});

@@ -13,9 +13,8 @@ class tst_ClusterInvoices : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Two clients on two nodes adding to one property: no order is lost or doubled whether the
-    // invoice check is on or not (on a cluster node the client numbers the plain way; the
-    // duplicate counts are printed for the record).
+    // Two clients on two nodes adding to one property: no order is lost or doubled, and with the
+    // check no two orders share a number (numbered the old way they do, printed for the record).
     void invoiceNumbersUnderTwoWritersOnTwoNodes()
     {
         TestCluster cluster;
@@ -37,6 +36,8 @@ private Q_SLOTS:
                   out.duplicates);
             QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
             QCOMPARE(out.orders, 400);
+            if (checked)
+                QCOMPARE(out.duplicates, 0);
         }
     }
 };
