@@ -45,9 +45,10 @@ QString numberStatement(const QString &orderKeySql)
 QString moveStatement(const Database &db, const QVariant &hotelId, const QVariant &orderId)
 {
     // The derived table lets the statement read the table it changes.
-    return db.format(QStringLiteral("UPDATE orders SET invoice = (SELECT n FROM (SELECT COALESCE(MAX(invoice), 0) + 1 AS n "
-                                    "FROM orders WHERE hotel_id = ?) AS largest) WHERE order_id = ?"),
-                     {hotelId, orderId});
+    return db.format(
+        QStringLiteral("UPDATE orders SET invoice = (SELECT n FROM (SELECT COALESCE(MAX(invoice), 0) + 1 AS n "
+                       "FROM orders WHERE hotel_id = ?) AS largest) WHERE order_id = ?"),
+        {hotelId, orderId});
 }
 
 QVariant settleOnCluster(Database &db, const QVariant &hotelId, const QVariant &orderId, const ResultSet &number)
