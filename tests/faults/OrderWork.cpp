@@ -10,6 +10,7 @@
 #include "platform/ErrorSink.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ScriptedApp.h"
+#include "tests/support/TestDatabase.h"
 
 #include <algorithm>
 
@@ -163,6 +164,22 @@ void OrderWork::round(int n)
     // An error that reaches the application-wide handler.
     if (n % 2 == 0)
         m_app.ctx().errors.report(QStringLiteral("OrderWork"), QStringLiteral("Failure of round %1").arg(n));
+}
+
+OrderWork::Reference OrderWork::reference(int rounds, const QDateTime &now)
+{
+    TestDatabase database;
+    prepare(database.admin());
+    Reference out;
+    {
+        ScriptedApp app(database.settings(), now, {});
+        OrderWork work(app);
+        for (int n = 1; n <= rounds; ++n)
+            work.round(n);
+        out.messages = app.dialogs.messages;
+    }
+    out.picture = picture(database.admin());
+    return out;
 }
 
 QStringList OrderWork::picture(Database &db)

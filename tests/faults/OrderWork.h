@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,13 @@ public:
     // Every row of the property (and every error row) as a line of text, ids replaced by what
     // they name (an order by its guest, a room or extra by its title), sorted.
     static QStringList picture(Database &db);
+    // The same rounds done without faults on a fresh database: its picture and the messages shown.
+    struct Reference
+    {
+        QStringList picture;
+        QStringList messages;
+    };
+    static Reference reference(int rounds, const QDateTime &now);
     // The lines of `actual` that `expected` lacks ("+") and the other way round ("-").
     static QStringList difference(const QStringList &expected, const QStringList &actual);
 

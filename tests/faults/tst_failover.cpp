@@ -131,17 +131,9 @@ private Q_SLOTS:
         QCOMPARE(killed.size(), 2);
         QVERIFY(killed.at(0) != killed.at(1));
 
-        TestDatabase reference;
-        OrderWork::prepare(reference.admin());
-        QStringList expectedMessages;
-        {
-            ScriptedApp app(reference.settings(), kNow, {});
-            OrderWork work(app);
-            for (int n = 1; n <= rounds; ++n)
-                work.round(n);
-            expectedMessages = app.dialogs.messages;
-        }
-        const QStringList expected = OrderWork::picture(reference.admin());
+        const OrderWork::Reference reference = OrderWork::reference(rounds, kNow);
+        const QStringList &expected = reference.picture;
+        const QStringList &expectedMessages = reference.messages;
         qInfo("%d rounds, nodes %d and %d killed, %lld rows compared", rounds, killed.at(0), killed.at(1),
               qint64(expected.size()));
         const QStringList unexpected = OrderWork::difference(expectedMessages, messages);

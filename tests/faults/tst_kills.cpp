@@ -86,17 +86,9 @@ private Q_SLOTS:
             counters = app.data->db().counters();
         }
 
-        TestDatabase reference;
-        OrderWork::prepare(reference.admin());
-        QStringList expectedMessages;
-        {
-            ScriptedApp app(reference.settings(), kNow, {});
-            OrderWork work(app);
-            for (int n = 1; n <= rounds; ++n)
-                work.round(n);
-            expectedMessages = app.dialogs.messages;
-        }
-        const QStringList expected = OrderWork::picture(reference.admin());
+        const OrderWork::Reference reference = OrderWork::reference(rounds, kNow);
+        const QStringList &expected = reference.picture;
+        const QStringList &expectedMessages = reference.messages;
         const QStringList diff = OrderWork::difference(expected, OrderWork::picture(faulty.admin()));
         qInfo("%d rounds, 100 kills, %lld reconnects, %lld rows compared", rounds, counters.reconnects,
               qint64(expected.size()));
