@@ -4,6 +4,7 @@
 // measured). The connection goes straight to the nodes: the time is the cluster's and the
 // client's, not a proxy's.
 #include "bench/BenchCluster.h"
+#include "bench/BenchEditor.h"
 #include "bench/BenchHarness.h"
 
 #include "data/AppContext.h"
@@ -31,31 +32,6 @@ void click(QWidget *in, const char *button)
     b->click();
 }
 
-TOrderInfo &editor(BenchContext &c)
-{
-    auto *e = c.window->findChild<TOrderInfo *>();
-    if (!e)
-        throw VelmorError(QStringLiteral("no order editor"));
-    return *e;
-}
-
-// The second order of this month in the editor with a changed guest name, not yet saved.
-void editSecondOrder(BenchContext &c)
-{
-    Dataset &orders = *c.data->UniQuery1;
-    orders.setCurrentRow(1);
-    c.window->login().oid = orders.text(QStringLiteral("order_id"));
-    TOrderInfo &e = editor(c);
-    e.showEditor();
-    auto *name = e.findChild<QLineEdit *>(QStringLiteral("NameBox"));
-    name->selectAll();
-    static int run = 0;
-    QTest::keyClicks(name, QStringLiteral("Failover guest %1").arg(++run));
-    QTest::keyClick(name, Qt::Key_Return);
-    if (orders.state() != Dataset::State::Edit)
-        throw VelmorError(QStringLiteral("the order isn't being edited"));
-}
-
 BenchSample failover(BenchEnv &env, bool write)
 {
     BenchCluster &cluster = *env.cluster;
@@ -68,8 +44,9 @@ BenchSample failover(BenchEnv &env, bool write)
     click(c.window.get(), "cxButton25");   // This Month
     if (!c.dialogs.messages.isEmpty() || c.data->UniQuery1->recordCount() < 2)
         throw VelmorError(QStringLiteral("cluster-failover: no orders this month"));
+    static int run = 0;
     if (write)
-        editSecondOrder(c);
+        editSecondOrder(c, QStringLiteral("Failover guest %1").arg(++run));
 
     Database &db = c.data->db();
     const int node = cluster.nodeOfPort(db.query(QStringLiteral("SELECT @@port")).rows.value(0).value(0).toInt());
@@ -91,7 +68,7 @@ BenchSample failover(BenchEnv &env, bool write)
         failures << c.dialogs.messages;
         c.dialogs.messages.clear();
         if (write)
-            click(&editor(c), "SaveTile");
+            click(&benchEditor(c), "SaveTile");
         else
             click(c.window.get(), "cxButton13");   // TODAY
         const bool done =

@@ -1,5 +1,6 @@
 // The order commands and the order editor: ADD until the editor shows, and the editor's SAVE
 // tile on an edited order until the list is read again.
+#include "bench/BenchEditor.h"
 #include "bench/BenchHarness.h"
 
 #include "data/AppContext.h"
@@ -16,14 +17,6 @@ namespace {
 void click(QWidget *in, const char *button)
 {
     in->findChild<FlatButton *>(QLatin1String(button))->click();
-}
-
-TOrderInfo &editor(BenchContext &c)
-{
-    auto *e = c.window->findChild<TOrderInfo *>();
-    if (!e)
-        qFatal("no order editor");
-    return *e;
 }
 
 void requireQuiet(BenchContext &c, const char *action)
@@ -47,7 +40,7 @@ BenchRegistration add({
     [](BenchContext &c) {
         click(c.window.get(), "cxButton65");
         requireQuiet(c, "add");
-        if (!editor(c).isVisible() || c.data->UniQuery1->state() != Dataset::State::Insert)
+        if (!benchEditor(c).isVisible() || c.data->UniQuery1->state() != Dataset::State::Insert)
             qFatal("add: the editor doesn't show a new order");
     },
 });
@@ -56,22 +49,12 @@ BenchRegistration editorSave({
     QStringLiteral("editor-save"),
     [](BenchContext &c) {
         listThisMonth(c);
-        Dataset &orders = *c.data->UniQuery1;
-        orders.setCurrentRow(1);
-        c.window->login().oid = orders.text(QStringLiteral("order_id"));
-        TOrderInfo &e = editor(c);
-        e.showEditor();
-        auto *name = e.findChild<QLineEdit *>(QStringLiteral("NameBox"));
-        name->selectAll();
         static int run = 0;   // every run changes the stored name
-        QTest::keyClicks(name, QStringLiteral("Benchmark guest %1").arg(++run));
-        QTest::keyClick(name, Qt::Key_Return);
-        if (orders.state() != Dataset::State::Edit)
-            qFatal("editor-save: the order isn't being edited");
+        editSecondOrder(c, QStringLiteral("Benchmark guest %1").arg(++run));
         // A mail offer is answered No.
     },
     [](BenchContext &c) {
-        click(&editor(c), "SaveTile");
+        click(&benchEditor(c), "SaveTile");
         requireQuiet(c, "editor-save");
         if (c.data->UniQuery1->isEditing() || !c.data->UniQuery1->isOpen())
             qFatal("editor-save: the order isn't stored");
