@@ -42,13 +42,10 @@ QString numberStatement(const QString &orderKeySql)
         .arg(orderKeySql);
 }
 
-QString moveStatement(const Database &db, const QVariant &hotelId, const QVariant &orderId)
+QString largestStatement(const Database &db, const QVariant &hotelId)
 {
-    // The derived table lets the statement read the table it changes.
-    return db.format(
-        QStringLiteral("UPDATE orders SET invoice = (SELECT n FROM (SELECT COALESCE(MAX(invoice), 0) + 1 AS n "
-                       "FROM orders WHERE hotel_id = ?) AS largest) WHERE order_id = ?"),
-        {hotelId, orderId});
+    return db.format(QStringLiteral("SELECT COALESCE(MAX(invoice), 0) + 1 AS next FROM orders WHERE hotel_id = ?"),
+                     {hotelId});
 }
 
 QVariant settleOnCluster(Database &db, const QVariant &hotelId, const QVariant &orderId, const ResultSet &number)
@@ -58,7 +55,10 @@ QVariant settleOnCluster(Database &db, const QVariant &hotelId, const QVariant &
     // the one committed last always sees the other (the read is causal), so no two keep it.
     for (int moves = 0; moves < kMaxMoves && now.size() == 1 && now.value(0, QStringLiteral("taken")).toLongLong() > 0;
          ++moves) {
-        db.execute(moveStatement(db, hotelId, orderId));
+        // A plain read and a write of the order's own row: no range of the table is locked, so
+        // the other node's writers do not cancel it.
+        const QVariant next = db.causalQuery(largestStatement(db, hotelId)).value(0, QStringLiteral("next"));
+        db.execute(db.format(QStringLiteral("UPDATE orders SET invoice = ? WHERE order_id = ?"), {next, orderId}));
         now = db.causalQuery(numberStatement(db.literal(orderId)));
     }
     return now.size() == 1 ? now.value(0, QStringLiteral("invoice")) : QVariant();

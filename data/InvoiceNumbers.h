@@ -32,7 +32,7 @@ QString numberStatement(const QString &orderKeySql);
 // transactions all the time); instead, once committed, an order whose number another order
 // holds moves to the largest number + 1 and looks again, in statements of their own.
 constexpr int kMaxMoves = 50;
-QString moveStatement(const Database &db, const QVariant &hotelId, const QVariant &orderId);
+QString largestStatement(const Database &db, const QVariant &hotelId);
 // The order's number after any moves, from the read `number` of numberStatement().
 QVariant settleOnCluster(Database &db, const QVariant &hotelId, const QVariant &orderId, const ResultSet &number);
 
