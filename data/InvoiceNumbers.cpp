@@ -2,6 +2,8 @@
 
 #include "data/Database.h"
 
+#include <QThread>
+
 namespace InvoiceNumbers {
 
 QString turnStatement(const Database &db, const QVariant &hotelId)
@@ -37,7 +39,9 @@ QStringList claimStatements(Database &db, const QVariant &hotelId, const QVarian
 QString numberStatement(const QString &orderKeySql)
 {
     return QStringLiteral("SELECT o.invoice, (SELECT COUNT(*) FROM orders d WHERE d.hotel_id = o.hotel_id "
-                          "AND d.invoice = o.invoice AND d.order_id <> o.order_id) AS taken "
+                          "AND d.invoice = o.invoice AND d.order_id <> o.order_id) AS taken, "
+                          "(SELECT COUNT(*) FROM orders d WHERE d.hotel_id = o.hotel_id "
+                          "AND d.invoice = o.invoice AND d.order_id < o.order_id) AS earlier "
                           "FROM orders o WHERE o.order_id = %1")
         .arg(orderKeySql);
 }
@@ -50,15 +54,29 @@ QString largestStatement(const Database &db, const QVariant &hotelId)
 
 QVariant settleOnCluster(Database &db, const QVariant &hotelId, const QVariant &orderId, const ResultSet &number)
 {
+    const auto count = [](const ResultSet &r, const QString &column) {
+        return r.size() == 1 ? r.value(0, column).toLongLong() : 0;
+    };
     ResultSet now = number;
-    // Whoever sees its number taken after its own commit moves on; of two orders with one number
-    // the one committed last always sees the other (the read is causal), so no two keep it.
-    for (int moves = 0; moves < kMaxMoves && now.size() == 1 && now.value(0, QStringLiteral("taken")).toLongLong() > 0;
-         ++moves) {
-        // A plain read and a write of the order's own row: no range of the table is locked, so
-        // the other node's writers do not cancel it.
-        const QVariant next = db.causalQuery(largestStatement(db, hotelId)).value(0, QStringLiteral("next"));
-        db.execute(db.format(QStringLiteral("UPDATE orders SET invoice = ? WHERE order_id = ?"), {next, orderId}));
+    int waits = 0;
+    // Whoever sees its number taken after its own commit does not keep it; of two orders with one
+    // number the one committed last always sees the other (the read is causal), so no two keep it.
+    for (int moves = 0; moves < kMaxMoves && count(now, QStringLiteral("taken")) > 0;) {
+        // Two of our own clients that both moved at once would meet again at the next number, and
+        // again, in step. So the order added first gives the other a moment to move and looks
+        // again; it moves itself only if the number is still taken (the other client may number
+        // the old way and never move).
+        if (count(now, QStringLiteral("earlier")) == 0 && waits < kMaxWaits) {
+            QThread::msleep(kFirstWaitMs << waits);
+            ++waits;
+        } else {
+            // A plain read and a write of the order's own row: no range of the table is locked,
+            // so the other node's writers do not cancel it.
+            const QVariant next = db.causalQuery(largestStatement(db, hotelId)).value(0, QStringLiteral("next"));
+            db.execute(db.format(QStringLiteral("UPDATE orders SET invoice = ? WHERE order_id = ?"), {next, orderId}));
+            ++moves;
+            waits = 0;
+        }
         now = db.causalQuery(numberStatement(db.literal(orderId)));
     }
     return now.size() == 1 ? now.value(0, QStringLiteral("invoice")) : QVariant();

@@ -24,14 +24,19 @@ namespace InvoiceNumbers {
 QString turnStatement(const Database &db, const QVariant &hotelId);
 // The statements after the insert of the order with key `orderKeySql` and number `invoice`.
 QStringList claimStatements(Database &db, const QVariant &hotelId, const QVariant &invoice, const QString &orderKeySql);
-// The select of the order's number once it is committed (column "invoice") and how many other
-// orders of the property hold it (column "taken").
+// The select of the order's number once it is committed (column "invoice"), how many other
+// orders of the property hold it (column "taken") and how many of those were added before it
+// (column "earlier").
 QString numberStatement(const QString &orderKeySql);
 
 // On a cluster node the turn is not taken (the nodes' writers would cancel each other's
 // transactions all the time); instead, once committed, an order whose number another order
-// holds moves to the largest number + 1 and looks again, in statements of their own.
+// holds moves to the largest number + 1 and looks again, in statements of their own. When
+// all the others holding it were added after it, it first waits for them to move (up to
+// 10 + 20 + 40 + 80 ms), so that two of our clients do not move in step.
 constexpr int kMaxMoves = 50;
+constexpr int kMaxWaits = 4;
+constexpr unsigned long kFirstWaitMs = 10;
 QString largestStatement(const Database &db, const QVariant &hotelId);
 // The order's number after any moves, from the read `number` of numberStatement().
 QVariant settleOnCluster(Database &db, const QVariant &hotelId, const QVariant &orderId, const ResultSet &number);

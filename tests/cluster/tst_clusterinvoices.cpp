@@ -13,13 +13,12 @@ class tst_ClusterInvoices : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Two clients on two nodes adding to one property: no order is lost or doubled, and the check
-    // removes nearly every shared number (numbered the old way there are many; both printed).
+    // Two clients on two nodes adding to one property: no order is lost or doubled, and no two
+    // orders share a number (numbered the old way there are many; both printed).
     void invoiceNumbersUnderTwoWritersOnTwoNodes()
     {
         TestCluster cluster;
         cluster.startAll();
-        int oldWay = 0;
         for (const bool checked : {false, true}) {
             TestDatabase database(cluster.node(1), false);
             Fixtures::addHotel(database.admin(), {});
@@ -38,9 +37,9 @@ private Q_SLOTS:
             QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
             QCOMPARE(out.orders, 400);
             if (!checked)
-                oldWay = out.duplicates;
-            else   // the check after the commit still lets a rare one through (seen: 1 in 400)
-                QVERIFY2(out.duplicates * 20 < oldWay, "the check should remove nearly every duplicate");
+                QVERIFY2(out.duplicates > 0, "two clients numbering the old way should meet");
+            else
+                QCOMPARE(out.duplicates, 0);
         }
     }
 };
