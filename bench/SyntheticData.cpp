@@ -21,11 +21,12 @@ void property(Database &db, int hotelId, int rooms, int orders, const QDate &tod
                              QString::number(1000 + r)});
     db.execute(QStringLiteral("INSERT INTO room (hotel_id, title, quantity, price_day, channel_id) VALUES ")
                + values.join(QLatin1String(", ")));
-    const qlonglong firstRoom =
-        db.query(db.format(QStringLiteral("select min(room_id) from room where hotel_id = ?"), {hotelId}))
-            .rows.first()
-            .first()
-            .toLongLong();
+    // The room ids as the server gave them: a cluster node counts in steps of the cluster's size.
+    QList<qlonglong> roomIds;
+    for (const QVariantList &row :
+         db.query(db.format(QStringLiteral("SELECT room_id FROM room WHERE hotel_id = ? ORDER BY room_id"), {hotelId}))
+             .rows)
+        roomIds.append(row.first().toLongLong());
     db.execute(
         db.format(QStringLiteral("INSERT INTO additional_service (hotel_id, title, price) VALUES (?, 'Breakfast', 8), "
                                  "(?, 'Parking', 12)"),
@@ -46,7 +47,7 @@ void property(Database &db, int hotelId, int rooms, int orders, const QDate &tod
         const QString status = QLatin1String(statuses[seq.next(10)]);
         const double paid = status.startsWith(QLatin1String("Complete")) ? total : (seq.next(2) ? 0 : total / 2);
         values << db.format(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                            {i + 1, hotelId, firstRoom + seq.next(rooms), QLatin1String(referrals[seq.next(5)]),
+                            {i + 1, hotelId, roomIds.at(seq.next(rooms)), QLatin1String(referrals[seq.next(5)]),
                              QStringLiteral("R%1-%2").arg(hotelId).arg(i), in, in.addDays(nights),
                              QStringLiteral("Guest %1").arg(seq.next(5000)),
                              QStringLiteral("Street %1, Town %2").arg(seq.next(90)).arg(seq.next(40)),
