@@ -5,6 +5,25 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <utility>
+
+namespace {
+
+// An action that gives up with qFatal() aborts the benchmark without running destructors; the
+// nodes are separate processes and would keep running (and holding their ports and folder).
+BenchCluster *g_running = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void stopBeforeAbort(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_previousHandler(type, context, message);
+    if (type == QtFatalMsg)
+        if (BenchCluster *cluster = std::exchange(g_running, nullptr))
+            cluster->stop();
+}
+
+}   // namespace
+
 BenchCluster::BenchCluster(QString script, QString folder)
     : m_script(QFileInfo(script).absoluteFilePath()), m_folder(std::move(folder))
 {
@@ -23,10 +42,24 @@ BenchCluster::BenchCluster(QString script, QString folder)
         } catch (const VelmorError &) { }
         throw;
     }
+    g_running = this;
+    g_previousHandler = qInstallMessageHandler(stopBeforeAbort);
 }
 
 BenchCluster::~BenchCluster()
 {
+    if (g_running == this) {
+        qInstallMessageHandler(g_previousHandler);
+        g_running = nullptr;
+    }
+    stop();
+}
+
+void BenchCluster::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
     try {
         run({QStringLiteral("stop")}, 120);
     } catch (const VelmorError &) { }

@@ -6,7 +6,7 @@
 // A three-node cluster for the benchmark, run by a cluster script with the interface of
 // scripts/galera-cluster.sh (start, stop, ports, start-node, stop-node FOLDER N [KILL]) under
 // a folder of the benchmark's own. The constructor starts it and waits until every node is
-// synced; the destructor stops everything the script started.
+// synced; the destructor (or an action's qFatal) stops everything the script started.
 class BenchCluster
 {
 public:
@@ -23,6 +23,8 @@ public:
     // After a node's process was killed from outside: the script forgets it, then starts it
     // again and waits until it has caught up with the others.
     void restartNode(int node);
+    // Stops every node; later calls do nothing.
+    void stop();
 
 private:
     QString run(const QStringList &arguments, int timeoutSeconds) const;
@@ -30,4 +32,5 @@ private:
     QString m_script;
     QString m_folder;
     QList<int> m_ports;
+    bool m_stopped = false;
 };
