@@ -38,11 +38,11 @@ QStringList claimStatements(Database &db, const QVariant &hotelId, const QVarian
 
 QString numberStatement(const QString &orderKeySql)
 {
-    return QStringLiteral("SELECT o.invoice, (SELECT COUNT(*) FROM orders d WHERE d.hotel_id = o.hotel_id "
-                          "AND d.invoice = o.invoice AND d.order_id <> o.order_id) AS taken, "
-                          "(SELECT COUNT(*) FROM orders d WHERE d.hotel_id = o.hotel_id "
-                          "AND d.invoice = o.invoice AND d.order_id < o.order_id) AS earlier "
-                          "FROM orders o WHERE o.order_id = %1")
+    // One pass over the property's orders for both counts; no row when the order is not there.
+    return QStringLiteral("SELECT o.invoice, COUNT(d.order_id) AS taken, COALESCE(SUM(d.order_id < o.order_id), 0) "
+                          "AS earlier FROM orders o LEFT JOIN orders d ON d.hotel_id = o.hotel_id "
+                          "AND d.invoice = o.invoice AND d.order_id <> o.order_id "
+                          "WHERE o.order_id = %1 GROUP BY o.invoice")
         .arg(orderKeySql);
 }
 
