@@ -1,3 +1,4 @@
+#include "data/InvoiceNumbers.h"
 #include "tests/faults/TwoWriters.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestCluster.h"
@@ -40,6 +41,36 @@ private Q_SLOTS:
                 QVERIFY2(out.duplicates > 0, "two clients numbering the old way should meet");
             else
                 QCOMPARE(out.duplicates, 0);
+        }
+    }
+
+    // An order of ours that shares its number leaves it to the other order: at once when the other
+    // was added first, after waiting for it to move when it was added later, and also when that
+    // one never moves (another client numbering the old way).
+    void aSharedNumberIsLeftToTheOtherOrder()
+    {
+        TestCluster cluster;
+        cluster.startAll();
+        TestDatabase database(cluster.node(1), false);
+        Fixtures::addHotel(database.admin(), {});
+        const qlonglong room = Fixtures::addRoom(database.admin(), {});
+        Database db(database.settings());
+        db.open();
+        QVERIFY(db.onClusterNode());
+        int shared = 0;
+        for (const bool oursAddedFirst : {false, true}) {
+            shared += 10;
+            const qlonglong first = Fixtures::addOrder(db, {.roomId = room, .invoice = shared});
+            const qlonglong second = Fixtures::addOrder(db, {.roomId = room, .invoice = shared});
+            const qlonglong ours = oursAddedFirst ? first : second, other = oursAddedFirst ? second : first;
+            const QVariant number = InvoiceNumbers::settleOnCluster(
+                db, 42, ours, db.causalQuery(InvoiceNumbers::numberStatement(db.literal(ours))));
+            QCOMPARE(number.toInt(), shared + 1);
+            const ResultSet stored = db.causalQuery(db.format(
+                u"SELECT order_id, invoice FROM orders WHERE order_id IN (?, ?) ORDER BY order_id"_s, {ours, other}));
+            QCOMPARE(stored.size(), 2);
+            QCOMPARE(stored.value(oursAddedFirst ? 0 : 1, u"invoice"_s).toInt(), shared + 1);
+            QCOMPARE(stored.value(oursAddedFirst ? 1 : 0, u"invoice"_s).toInt(), shared);
         }
     }
 };
