@@ -35,6 +35,17 @@ QString tail(const QString &path)
     return QString::fromUtf8(all.right(800)).trimmed();
 }
 
+// What the server said before the installer's long advice text, which follows every failure and
+// would otherwise push the reason out of the message.
+QString installFailure(const QByteArray &output)
+{
+    QByteArray reason = output;
+    const qsizetype advice = reason.indexOf("Installation of system tables failed");
+    if (advice >= 0)
+        reason.truncate(advice);
+    return QString::fromUtf8(reason.trimmed().right(800));
+}
+
 }   // namespace
 
 EmbeddedServer::EmbeddedServer(QString folder)
@@ -71,7 +82,7 @@ void EmbeddedServer::start()
     if (m_process)
         return;
     QDir dir(m_folder);
-    if (!dir.mkpath(QStringLiteral("data")))
+    if (!dir.mkpath(QStringLiteral("data")) || !dir.mkpath(QStringLiteral("tmp")))
         throw VelmorError(QStringLiteral("Cannot create the database folder %1").arg(m_folder));
     if (!m_lock.tryLock())
         throw VelmorError(QStringLiteral("Another copy of Velmor is using the private database in %1. "
@@ -92,6 +103,10 @@ void EmbeddedServer::launch()
 
     QDir dir(m_folder);
     const QString data = dir.filePath(QStringLiteral("data"));
+    // The server's temporary files stay in its own folder: a MariaDB server deletes every "#sql"
+    // file in its temporary folder when it starts, so with the shared /tmp one server starting
+    // removes the temporary tables of another (the creation of the system tables then fails).
+    const QString temporary = QStringLiteral("--tmpdir=") + dir.filePath(QStringLiteral("tmp"));
     const bool root = ::geteuid() == 0;
 
     const QString server = findProgram(QStringLiteral("mariadbd"));
@@ -103,7 +118,7 @@ void EmbeddedServer::launch()
         const QString install = findProgram(QStringLiteral("mariadb-install-db"));
         if (install.isEmpty())
             throw VelmorError(QStringLiteral("mariadb-install-db is not installed (Debian package mariadb-server)."));
-        QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
+        QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data, temporary,
                          QStringLiteral("--auth-root-authentication-method=normal"), QStringLiteral("--skip-test-db")};
         if (root)
             args << QStringLiteral("--user=root");
@@ -111,13 +126,13 @@ void EmbeddedServer::launch()
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(install, args);
         if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            throw VelmorError(QStringLiteral("Creating the private database failed:\n%1")
-                                  .arg(QString::fromUtf8(p.readAll().right(800))));
+            throw VelmorError(QStringLiteral("Creating the private database failed:\n%1").arg(installFailure(p.readAll())));
     }
 
     QFile::remove(socketPath());
     QStringList args{QStringLiteral("--no-defaults"),
                      QStringLiteral("--datadir=") + data,
+                     temporary,
                      QStringLiteral("--socket=") + socketPath(),
                      QStringLiteral("--pid-file=") + dir.filePath(QStringLiteral("mysqld.pid")),
                      QStringLiteral("--skip-networking"),

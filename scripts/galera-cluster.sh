@@ -42,6 +42,7 @@ write_options() {
   cat >"$d/my.cnf" <<EOF
 [mariadbd]
 datadir=$d/data
+tmpdir=$d/tmp
 socket=$d/mysqld.sock
 pid-file=$d/mysqld.pid
 log-error=$d/err.log
@@ -89,7 +90,7 @@ start_node() {   # start_node N [--wsrep-new-cluster]
   local n=$1 d
   shift
   d=$(node_dir "$n")
-  mkdir -p "$d"
+  mkdir -p "$d/tmp"   # a node's own: a starting server deletes the "#sql" files in its tmpdir
   if [ ! -d "$d/data/mysql" ]; then
     write_options "$n"
     # Only the first node needs system tables of its own; the others receive a full copy.

@@ -189,6 +189,8 @@ private Q_SLOTS:
                         > 0);
                 QVERIFY(one("select min(checkin) from orders").toDate() >= QDate::currentDate().addDays(-62));
                 QVERIFY(one("select max(checkin) from orders").toDate() <= QDate::currentDate().addDays(62));
+                // Temporary tables stay in the private folder, never in the machine's shared /tmp.
+                QCOMPARE(one("select @@tmpdir").toString(), dir.filePath(QStringLiteral("db/tmp")));
                 QCOMPARE(window.windowTitle(), QStringLiteral("VELMORDESK"));
             }();
             return false;

@@ -15,22 +15,16 @@ start)
   mkdir -p "$dir"
   user=()
   [ "$(id -u)" = 0 ] && user=(--user=root)
-  # Creating the data folder now and then fails on a busy machine (the bootstrap server's
-  # temporary files): try again before giving up, and say why when it does.
-  for attempt in 1 2 3; do
-    rm -rf "$dir/data"
-    if mariadb-install-db --no-defaults --datadir="$dir/data" "${user[@]}" \
-      --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1; then
-      break
-    fi
-    if [ "$attempt" = 3 ]; then
-      echo "creating the test database failed:" >&2
-      tail -20 "$dir/install.log" >&2 || true
-      exit 1
-    fi
-    sleep 1
-  done
-  setsid mariadbd --no-defaults --datadir="$dir/data" --socket="$sock" --pid-file="$dir/mysqld.pid" \
+  # The servers' temporary files stay in the folder: a starting server deletes every "#sql" file
+  # in its temporary folder, in a shared /tmp also those of another server creating its tables.
+  mkdir -p "$dir/tmp"
+  if ! mariadb-install-db --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" "${user[@]}" \
+    --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1; then
+    echo "creating the test database failed:" >&2
+    sed '/Installation of system tables failed/,$d' "$dir/install.log" | tail -20 >&2 || true
+    exit 1
+  fi
+  setsid mariadbd --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$sock" --pid-file="$dir/mysqld.pid" \
     --skip-networking "${user[@]}" --log-error="$dir/err.log" --innodb-buffer-pool-size=128M \
     --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
     --innodb-flush-log-at-trx-commit=0 --sync-binlog=0 --max-connections=500 --sequence=OFF \
