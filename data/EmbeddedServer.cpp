@@ -126,7 +126,8 @@ void EmbeddedServer::launch()
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(install, args);
         if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            throw VelmorError(QStringLiteral("Creating the private database failed:\n%1").arg(installFailure(p.readAll())));
+            throw VelmorError(
+                QStringLiteral("Creating the private database failed:\n%1").arg(installFailure(p.readAll())));
     }
 
     QFile::remove(socketPath());
