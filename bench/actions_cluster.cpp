@@ -2,7 +2,8 @@
 // the next statement that succeeds, for a read (TODAY) and for a write (the editor's SAVE).
 // Each run kills node 1, the first of the host list, and starts it again afterwards (not
 // measured). The connection goes straight to the nodes: the time is the cluster's and the
-// client's, not a proxy's.
+// client's, not a proxy's. The floors do the same with the mariadb command-line client given
+// the same host list: the cluster's own time until a node answers the read or takes the write.
 #include "bench/BenchCluster.h"
 #include "bench/BenchEditor.h"
 #include "bench/BenchHarness.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -90,9 +92,66 @@ BenchSample failover(BenchEnv &env, bool write)
     return s;
 }
 
+// One run of the mariadb client on the cluster's host list; false when it failed.
+bool runClient(const BenchCluster &cluster, const QString &database, const QString &sql, QString *out = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("mariadb"),
+            {QStringLiteral("--no-defaults"), QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
+             QStringLiteral("--connect-timeout=10"), QStringLiteral("--host=%1").arg(cluster.hostList()),
+             QStringLiteral("--user=root"), database, QStringLiteral("--execute=%1").arg(sql)});
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return ok;
+}
+
+BenchSample failoverFloor(BenchEnv &env, bool write)
+{
+    BenchCluster &cluster = *env.cluster;
+    const QString database = env.direct.database;
+    QString answer;
+    if (!runClient(cluster, database,
+                   QStringLiteral("SELECT @@port, @@pid_file, (SELECT min(order_id) FROM orders WHERE hotel_id = 1)"),
+                   &answer))
+        throw VelmorError(QStringLiteral("cluster-failover-floor: the mariadb client failed"));
+    const QStringList fields = answer.split(QLatin1Char('\t'));
+    QFile pidFile(fields.value(1));
+    const int node = cluster.nodeOfPort(fields.value(0).toInt());
+    if (fields.size() != 3 || node == 0 || !pidFile.open(QIODevice::ReadOnly))
+        throw VelmorError(QStringLiteral("cluster-failover-floor: the node in use is unknown (%1)").arg(answer));
+    const pid_t pid = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toLongLong());
+    static int run = 0;
+    const QString sql = write ? QStringLiteral("UPDATE orders SET name = 'Failover floor %1' WHERE order_id = %2")
+                                    .arg(++run)
+                                    .arg(fields.value(2).toLongLong())
+                              : QStringLiteral("SELECT * FROM orders WHERE hotel_id = 1 AND checkin = CURDATE()");
+
+    QElapsedTimer timer;
+    if (::kill(pid, SIGKILL) != 0)
+        throw VelmorError(QStringLiteral("cluster-failover-floor: node %1 could not be killed").arg(node));
+    timer.start();
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    int attempts = 1;
+    while (!runClient(cluster, database, sql)) {
+        ++attempts;
+        if (deadline.hasExpired())
+            throw VelmorError(QStringLiteral("cluster-failover-floor: no success within two minutes"));
+    }
+    BenchSample s;
+    s.ms = double(timer.nsecsElapsed()) / 1e6;
+    s.statements = attempts;
+    cluster.restartNode(node);
+    return s;
+}
+
 BenchCustomRegistration failoverRead(
     QStringLiteral("cluster-failover"), [](BenchEnv &env) { return failover(env, false); }, true);
 BenchCustomRegistration failoverWrite(
     QStringLiteral("cluster-failover-save"), [](BenchEnv &env) { return failover(env, true); }, true);
+BenchCustomRegistration failoverReadFloor(
+    QStringLiteral("cluster-failover-floor"), [](BenchEnv &env) { return failoverFloor(env, false); }, true);
+BenchCustomRegistration failoverWriteFloor(
+    QStringLiteral("cluster-failover-save-floor"), [](BenchEnv &env) { return failoverFloor(env, true); }, true);
 
 }   // namespace
