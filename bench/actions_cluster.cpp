@@ -34,6 +34,21 @@ void click(QWidget *in, const char *button)
     b->click();
 }
 
+// Kills the node that answered with this port and pid file and returns its number; the clock
+// starts at the kill.
+int killNodeInUse(const BenchCluster &cluster, int port, const QString &pidFilePath, QElapsedTimer &timer)
+{
+    const int node = cluster.nodeOfPort(port);
+    QFile pidFile(pidFilePath);
+    if (node == 0 || !pidFile.open(QIODevice::ReadOnly))
+        throw VelmorError(QStringLiteral("the node in use is unknown (port %1, %2)").arg(port).arg(pidFilePath));
+    const pid_t pid = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toLongLong());
+    if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+        throw VelmorError(QStringLiteral("node %1 could not be killed").arg(node));
+    timer.start();
+    return node;
+}
+
 BenchSample failover(BenchEnv &env, bool write)
 {
     BenchCluster &cluster = *env.cluster;
@@ -51,17 +66,10 @@ BenchSample failover(BenchEnv &env, bool write)
         editSecondOrder(c, QStringLiteral("Failover guest %1").arg(++run));
 
     Database &db = c.data->db();
-    const int node = cluster.nodeOfPort(db.query(QStringLiteral("SELECT @@port")).rows.value(0).value(0).toInt());
-    QFile pidFile(db.query(QStringLiteral("SELECT @@pid_file")).rows.value(0).value(0).toString());
-    if (node == 0 || !pidFile.open(QIODevice::ReadOnly))
-        throw VelmorError(QStringLiteral("cluster-failover: the node in use is unknown"));
-    const pid_t pid = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toLongLong());
+    const QList<QVariant> inUse = db.query(QStringLiteral("SELECT @@port, @@pid_file")).rows.value(0);
     db.resetCounters();
-
     QElapsedTimer timer;
-    if (::kill(pid, SIGKILL) != 0)
-        throw VelmorError(QStringLiteral("cluster-failover: node %1 could not be killed").arg(node));
-    timer.start();
+    const int node = killNodeInUse(cluster, inUse.value(0).toInt(), inUse.value(1).toString(), timer);
     const QDeadlineTimer deadline(std::chrono::minutes(2));
     int attempts = 0;
     QStringList failures;
@@ -116,11 +124,8 @@ BenchSample failoverFloor(BenchEnv &env, bool write)
                    &answer))
         throw VelmorError(QStringLiteral("cluster-failover-floor: the mariadb client failed"));
     const QStringList fields = answer.split(QLatin1Char('\t'));
-    QFile pidFile(fields.value(1));
-    const int node = cluster.nodeOfPort(fields.value(0).toInt());
-    if (fields.size() != 3 || node == 0 || !pidFile.open(QIODevice::ReadOnly))
-        throw VelmorError(QStringLiteral("cluster-failover-floor: the node in use is unknown (%1)").arg(answer));
-    const pid_t pid = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toLongLong());
+    if (fields.size() != 3)
+        throw VelmorError(QStringLiteral("cluster-failover-floor: unexpected answer %1").arg(answer));
     static int run = 0;
     const QString sql = write ? QStringLiteral("UPDATE orders SET name = 'Failover floor %1' WHERE order_id = %2")
                                     .arg(++run)
@@ -128,9 +133,7 @@ BenchSample failoverFloor(BenchEnv &env, bool write)
                               : QStringLiteral("SELECT * FROM orders WHERE hotel_id = 1 AND checkin = CURDATE()");
 
     QElapsedTimer timer;
-    if (::kill(pid, SIGKILL) != 0)
-        throw VelmorError(QStringLiteral("cluster-failover-floor: node %1 could not be killed").arg(node));
-    timer.start();
+    const int node = killNodeInUse(cluster, fields.value(0).toInt(), fields.value(1), timer);
     const QDeadlineTimer deadline(std::chrono::minutes(2));
     int attempts = 1;
     while (!runClient(cluster, database, sql)) {
