@@ -6,6 +6,8 @@
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# The build cache is shared between clones of the tree: paths are taken relative to the top.
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 "$top/scripts/install-deps.sh"
 
 build="$top/build-test"
