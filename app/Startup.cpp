@@ -36,6 +36,7 @@ ConnectionSettings connectionFor(const Config &config, std::unique_ptr<EmbeddedS
 {
     ConnectionSettings s;
     s.database = config.database.name;
+    s.timeoutSeconds = config.database.timeoutSeconds;
     if (!config.database.embedded()) {
         s.host = config.database.host;
         s.port = config.database.port;

@@ -229,6 +229,15 @@ void TMainForm::attachDataModule(TDataModule &module)
                                                         m_referrals, m_events, m_dateWindow});
     m_errors->attach({module, m_login, m_services.clock, [this] { return emailEdit()->text(); },
                       [this] { return m_services.config.secrets() << passwordEdit()->text(); }});
+    // A save that meets another desk's change to the same field asks which value stays.
+    module.setConflictResolver([&dialogs = m_services.dialogs](const RowConflict &conflict) {
+        const bool keepTheirs =
+            dialogs.choose(tr("This record was changed at another desk while you were editing it:\n\n%1\n\n"
+                              "Keep the other desk's values, or write yours over them?")
+                               .arg(conflict.describe()),
+                           tr("Keep theirs"), tr("Write mine"), Dialogs::Icon::Warning);
+        return keepTheirs ? ConflictChoice::KeepTheirs : ConflictChoice::WriteMine;
+    });
 
     // The order list with its toolbar, the order commands, and the order editor, hidden until an
     // order opens.

@@ -37,7 +37,7 @@ QString windowStatement(const Database &db, const QString &hid, const QDate &fro
     days = qMax(days, 1);
     const QString shape =
         QStringLiteral("SELECT STRAIGHT_JOIN orders.order_id, orders.checkin, orders.checkout, room.title, "
-                       "orders.total, orders.prepay, "
+                       "CAST(orders.total AS DOUBLE) AS total, CAST(orders.prepay AS DOUBLE) AS prepay, "
                        "orders.name "
                        "FROM orders join room on orders.room_id = room.room_id "
                        "where orders.hotel_id = ? and orders.checkin <= ? and orders.checkout > ? and ")

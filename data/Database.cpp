@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include "data/InsertBatch.h"
 #include "data/NativeQuery.h"
 #include "platform/HostList.h"
 #include "platform/VelmorError.h"
@@ -9,9 +10,11 @@
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 #include <QUuid>
 
 #include <optional>
@@ -24,6 +27,8 @@ QAtomicInt g_connectionSerial;
 
 // Times a statement reconnects before it gives up.
 constexpr int kMaxReconnects = 30;
+// Times an insert is sent again after its transaction was cancelled for a conflict.
+constexpr int kMaxInsertRuns = 100;
 
 // Client error codes that mean the connection is gone and may be opened again.
 bool isConnectionLost(const QSqlError &error)
@@ -112,6 +117,11 @@ void Database::open()
     // Qt's driver always lets a text hold several statements (an insert goes with its token row).
     QStringList options{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(m_settings.connectTimeoutSeconds),
                         QStringLiteral("CLIENT_FOUND_ROWS")};
+    // A server that stops answering (a dropped VPN, a black-holed route) is given up after the
+    // time-out instead of the system's quarter of an hour.
+    if (m_settings.timeoutSeconds > 0)
+        options << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(m_settings.timeoutSeconds)
+                << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(m_settings.timeoutSeconds);
     if (m_settings.host.isEmpty()) {
         options << QStringLiteral("UNIX_SOCKET=%1").arg(m_settings.socket);
         db.setHostName(QStringLiteral("localhost"));
@@ -251,22 +261,52 @@ NativeQuery Database::attempt(const QByteArray &text)
         reopen();
     NativeQuery q(nativeHandle(connection()));
     ++m_counters.roundTrips;
+    QElapsedTimer waited;
+    waited.start();
     q.exec(text);
+    m_timedOut = q.error().isValid() && isConnectionLost(q.error()) && m_settings.timeoutSeconds > 0
+        && waited.elapsed() >= qint64(m_settings.timeoutSeconds) * 1000 - 250;
+    if (m_timedOut)
+        close();   // whatever the server still sends on it belongs to no statement of ours
     return q;
+}
+
+void Database::afterTimeOut(bool &retried)
+{
+    if (!m_timedOut)
+        return;
+    // A second server of the list may answer; one that did not answer in time is not asked again
+    // for the same statement.
+    if (m_hosts.size() > 1 && !retried) {
+        retried = true;
+        return;
+    }
+    throw VelmorError(
+        QStringLiteral("The database server did not answer within %1 seconds.").arg(m_settings.timeoutSeconds));
 }
 
 void Database::reopen()
 {
     // A connection killed while it is being opened fails like a lost one; a server that cannot
-    // be reached fails at once.
+    // be reached fails at once. Tries stop once the time-out has passed.
+    QElapsedTimer trying;
+    trying.start();
     for (int tries = 1;; ++tries) {
         ++m_counters.reconnects;
+        QElapsedTimer connecting;
+        connecting.start();
         try {
             open();
             m_cleanupDue = true;
             return;
         } catch (const VelmorError &) {
-            if (tries >= kMaxReconnects)
+            // A server that takes the connection and never greets is not asked again.
+            if (m_settings.connectTimeoutSeconds > 0
+                && connecting.elapsed() >= qint64(m_settings.connectTimeoutSeconds) * 1000 - 250)
+                throw VelmorError(QStringLiteral("The database server did not answer within %1 seconds.")
+                                      .arg(m_settings.connectTimeoutSeconds));
+            if (tries >= kMaxReconnects
+                || (m_settings.timeoutSeconds > 0 && trying.elapsed() >= qint64(m_settings.timeoutSeconds) * 1000))
                 throw;
             const QSqlError error = connection().lastError();
             if (!isConnectionLost(error) && !error.text().contains(QLatin1String("Lost connection")))
@@ -297,6 +337,7 @@ NativeQuery Database::run(const QString &sql, StatementKind kind, const QString 
     const QByteArray text = (followUp.isEmpty() ? sql : sql + QStringLiteral(";\n") + followUp).toUtf8();
     NativeQuery q = attempt(text);
     bool conflictRetried = false;
+    bool timeOutRetried = false;
     int losses = 0;
     while (q.error().isValid() && (followUp.isEmpty() || q.succeeded() == 0)) {
         const QSqlError error = q.error();
@@ -308,6 +349,7 @@ NativeQuery Database::run(const QString &sql, StatementKind kind, const QString 
         }
         if (!isConnectionLost(error))
             throw VelmorError(describe(error));
+        afterTimeOut(timeOutRetried);
         reopen();
         if (kind == StatementKind::Insert || kind == StatementKind::Unknown)
             throw VelmorError(QStringLiteral("The connection to the database was lost before the server answered; "
@@ -321,6 +363,7 @@ NativeQuery Database::run(const QString &sql, StatementKind kind, const QString 
     }
     // The write went through and only the read after it failed: it is read on its own.
     if (q.error().isValid()) {
+        afterTimeOut(timeOutRetried);
         if (isConnectionLost(q.error()))
             reopen();
         NativeQuery read = attempt(followUp.toUtf8());
@@ -370,11 +413,20 @@ bool Database::onClusterNode()
                 query(QStringLiteral("SELECT @@wsrep_on AS on_cluster, @@wsrep_sync_wait AS sync_wait"));
             m_cluster = rs.size() == 1 && rs.value(0, QStringLiteral("on_cluster")).toInt() == 1 ? 1 : 0;
             m_syncWait = rs.value(0, QStringLiteral("sync_wait")).toString();
-        } catch (const VelmorError &) {
-            m_cluster = 0;   // a server without those settings runs alone
+        } catch (const VelmorError &e) {
+            // A server without those settings runs alone; a lost or silent server says nothing.
+            if (!e.message().contains(QLatin1String("Unknown system variable"), Qt::CaseInsensitive))
+                throw;
+            m_cluster = 0;
         }
     }
     return m_cluster == 1;
+}
+
+bool Database::isMariaDb() const
+{
+    MYSQL *mysql = nativeHandle(connection());
+    return mysql && QByteArray(mysql_get_server_info(mysql)).contains("MariaDB");
 }
 
 QString Database::causal(const QString &select)
@@ -390,11 +442,17 @@ ResultSet Database::causalQuery(const QString &sql)
     return resultSet(run(causal(sql), StatementKind::Read).rows());
 }
 
-ExecResult Database::execute(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within)
+QString Database::newToken()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+ExecResult Database::execute(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within,
+                             const QString &token)
 {
     const StatementKind kind = kindOf(sql);
     if (kind == StatementKind::Insert && m_tokens)
-        return insertOnce(sql, followUp, turn, within);
+        return insertOnce(sql, followUp, turn, within, token.isEmpty() ? newToken() : token);
     const QString read = followUp ? causal(followUp(QStringLiteral("LAST_INSERT_ID()"))) : QString();
     ExecResult r;
     NativeQuery q = run(sql, kind, read, &r.doneBeforeLoss);
@@ -405,36 +463,18 @@ ExecResult Database::execute(const QString &sql, const FollowUp &followUp, const
     return r;
 }
 
-// START TRANSACTION; [the turn]; the insert; its token row; [within]; COMMIT; [old tokens removed]; [the read]: one
-// round trip. The token is the key of client_writes, so of two runs of the same text only one
-// can commit: a second run that meets the first's token fails (or waits until the first ends),
-// which tells that the insert is done.
-ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within)
+// An insert with its token row in one transaction (InsertBatch), sent again after a lost
+// connection or a conflict only when the token shows that no run of it was stored.
+ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within,
+                                QString token)
 {
     ++m_counters.statements;
-    const QString token = QUuid::createUuid().toString(QUuid::Id128);
-    const QStringList inside = within ? within(QStringLiteral("LAST_INSERT_ID()")) : QStringList();
-    const int kInsert = turn.isEmpty() ? 1 : 2, kToken = kInsert + 1, kCommit = kToken + 1 + int(inside.size());
-    const auto batch = [&] {
-        QStringList parts{QStringLiteral("START TRANSACTION")};
-        if (!turn.isEmpty())
-            parts << turn;
-        parts << sql
-              << QStringLiteral("INSERT INTO client_writes (token, row_id, row_count, created) "
-                                "VALUES ('%1', LAST_INSERT_ID(), ROW_COUNT(), NOW())")
-                     .arg(token)
-              << inside << QStringLiteral("COMMIT");
-        if (m_cleanupDue)
-            parts << QStringLiteral("DELETE FROM client_writes WHERE created < NOW() - INTERVAL 1 DAY");
-        // Whether the commit kept the token: a cluster may have cancelled the transaction.
-        parts << QStringLiteral("SELECT COUNT(*) FROM client_writes WHERE token = '%1'").arg(token);
-        if (followUp)
-            parts << causal(followUp(QStringLiteral("LAST_INSERT_ID()")));
-        return parts.join(QStringLiteral(";\n")).toUtf8();
-    };
+    if (!connection().isOpen())
+        reopen();
+    // The guard costs nothing where no other node cancels transactions; MySQL lacks the variable.
+    const bool guarded = isMariaDb();
     const auto found = [&]() -> std::optional<ExecResult> {
-        const ResultSet rs =
-            causalQuery(QStringLiteral("SELECT row_id, row_count FROM client_writes WHERE token = '%1'").arg(token));
+        const ResultSet rs = causalQuery(InsertBatch::lookup(token));
         if (rs.size() == 0)
             return std::nullopt;
         ExecResult r;
@@ -443,48 +483,36 @@ ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, co
         if (!id.isNull() && id.toLongLong() != 0)
             r.lastInsertId = QVariant(quint64(id.toLongLong()));
         r.doneBeforeLoss = true;
+        if (followUp)
+            r.followUp = causalQuery(followUp(literal(r.lastInsertId)));
         return r;
+    };
+    const auto notStored = [](const QString &why) {
+        return VelmorError(QStringLiteral("The insert was not stored (%1).").arg(why));
     };
 
     int runs = 0;
+    bool timeOutRetried = false;
     for (;;) {
         const bool cleaning = m_cleanupDue;
-        NativeQuery q = attempt(batch());
+        const InsertBatch batch({sql, token, turn, within ? within(QStringLiteral("LAST_INSERT_ID()")) : QStringList(),
+                                 cleaning, followUp ? causal(followUp(QStringLiteral("LAST_INSERT_ID()"))) : QString(),
+                                 guarded});
+        NativeQuery q = attempt(batch.text());
         ++runs;
-        const int selectsBefore = int(inside.filter(QRegularExpression(QStringLiteral("^SELECT "))).size());
-        const int committedCheck = kCommit + (cleaning ? 2 : 1);
-        if (q.succeeded() > committedCheck && q.firstValues().value(selectsBefore).toInt() == 0) {
-            // Committed nothing: as if refused for a conflict.
-            if (runs > kMaxReconnects)
-                throw VelmorError(QStringLiteral("The insert was not stored (the server dropped its transaction)."));
-            continue;
-        }
-        if (q.succeeded() > kCommit && q.succeeded() <= committedCheck) {
-            // The commit answered but the check of its token did not run: ask again.
-            if (isConnectionLost(q.error()))
-                reopen();
-            if (std::optional<ExecResult> r = found()) {
-                if (followUp)
-                    r->followUp = causalQuery(followUp(literal(r->lastInsertId)));
-                r->doneBeforeLoss = false;
-                succeeded();
-                return *r;
-            }
-            if (runs > kMaxReconnects)
-                throw VelmorError(QStringLiteral("The insert was not stored (the server dropped its transaction)."));
-            continue;
-        }
-        if (q.succeeded() > kCommit) {
-            // Committed; what failed after it (the read) does not undo it.
+        switch (batch.outcome(q)) {
+        case InsertBatch::Outcome::Committed: {
+            // What failed after the commit (the read) does not undo it.
             if (cleaning)
                 m_cleanupDue = false;
             ExecResult r;
-            r.affectedRows = q.outcome(kInsert).affectedRows;
-            r.lastInsertId = q.outcome(kInsert).lastInsertId;
+            r.affectedRows = batch.insertedRows(q);
+            r.lastInsertId = batch.insertedKey(q);
             if (followUp) {
-                if (!q.error().isValid()) {
+                if (batch.readRan(q)) {
                     r.followUp = resultSet(q.rows());
                 } else {
+                    afterTimeOut(timeOutRetried);
                     if (isConnectionLost(q.error()))
                         reopen();
                     r.followUp = causalQuery(followUp(literal(r.lastInsertId)));
@@ -493,8 +521,35 @@ ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, co
             succeeded();
             return r;
         }
+        case InsertBatch::Outcome::NotCommitted:
+            // Cancelled as a whole, as if refused for a conflict.
+            if (runs > kMaxInsertRuns)
+                throw notStored(QStringLiteral("the server dropped its transaction"));
+            conflictPause(runs);
+            continue;
+        case InsertBatch::Outcome::CommitUnchecked:
+            // The commit answered but the check of its token did not run: ask again.
+            afterTimeOut(timeOutRetried);
+            if (isConnectionLost(q.error()))
+                reopen();
+            if (std::optional<ExecResult> r = found()) {
+                r->doneBeforeLoss = false;
+                succeeded();
+                return *r;
+            }
+            if (runs > kMaxInsertRuns)
+                throw notStored(QStringLiteral("the server dropped its transaction"));
+            continue;
+        case InsertBatch::Outcome::FailedBeforeCommit: break;
+        }
+
         const QSqlError error = q.error();
         const bool lost = isConnectionLost(error);
+        if (lost && m_timedOut && (m_hosts.size() <= 1 || timeOutRetried))
+            throw VelmorError(QStringLiteral("The database server did not answer within %1 seconds; the change may or "
+                                             "may not have been stored. Saving it again stores it once.")
+                                  .arg(m_settings.timeoutSeconds));
+        timeOutRetried = timeOutRetried || m_timedOut;
         if (lost) {
             reopen();
         } else {
@@ -508,21 +563,30 @@ ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, co
             m_tokens = false;
             return execute(sql, followUp);
         }
-        const bool tokenTaken = code == QLatin1String("1062") && q.succeeded() == kToken;
-        if (!lost && !tokenTaken && code != QLatin1String("1213"))
+        const bool tokenTaken = batch.tokenTaken(q);
+        const bool conflict = code == QLatin1String("1213");
+        if (!lost && !tokenTaken && !conflict)
             throw VelmorError(describe(error));
         if (lost || tokenTaken) {
             if (std::optional<ExecResult> r = found()) {
-                if (followUp)
-                    r->followUp = causalQuery(followUp(literal(r->lastInsertId)));
                 succeeded();
                 return *r;
             }
         }
-        if (runs > kMaxReconnects)
+        if (runs > kMaxInsertRuns)
             throw VelmorError(lost ? QStringLiteral("The connection to the database was lost before the server "
                                                     "answered; the change was not stored. (%1)")
                                          .arg(describe(error))
                                    : describe(error));
+        if (conflict)
+            conflictPause(runs);
     }
+}
+
+void Database::conflictPause(int runs)
+{
+    // Writers that meet on one row (the invoice turn) on several nodes of a cluster would meet
+    // again at once: each waits a short random while, longer after each conflict in a row.
+    const int most = qMin(5 << qMin(runs, 5), 160);
+    QThread::msleep(QRandomGenerator::global()->bounded(most));
 }

@@ -22,6 +22,9 @@ struct ConnectionSettings
     QString user;
     QString password;
     int connectTimeoutSeconds = 30;
+    // How long a statement may wait for the server's answer (and the server for a statement's
+    // text) before the connection counts as lost; 0: no limit.
+    int timeoutSeconds = 30;
 };
 
 // The name a column of a result gets: its own, or, when an earlier column already has it (a
@@ -94,13 +97,18 @@ public:
     // of the same thing all update, so that they take turns), and `within`: statements that go
     // after it, before the commit (they get the key's SQL text like a follow-up).
     using Within = std::function<QStringList(const QString &insertedKeySql)>;
+    // `token`: the insert's token (newToken()), kept by a caller that may send the same insert
+    // again after a failure, so that it is stored once however often it is sent; empty: a new one.
     ExecResult execute(const QString &sql, const FollowUp &followUp = {}, const QString &turn = {},
-                       const Within &within = {});
+                       const Within &within = {}, const QString &token = {});
+    static QString newToken();
     // A select that sees every write the cluster committed before it (a plain select when the
     // server is no cluster node).
     ResultSet causalQuery(const QString &sql);
     // Whether the server is a node of a synchronous cluster (asked once).
     bool onClusterNode();
+    // Whether the server is MariaDB (from its greeting; no round trip).
+    bool isMariaDb() const;
 
     struct Counters
     {
@@ -122,9 +130,16 @@ private:
     NativeQuery run(const QString &sql, StatementKind kind, const QString &followUp = {},
                     bool *doneBeforeLoss = nullptr);
     static StatementKind kindOf(const QString &sql);
-    ExecResult insertOnce(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within);
+    ExecResult insertOnce(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within,
+                          QString token);
+    // Sends the text once. A connection found lost after waiting out the time-out is closed and
+    // noted in m_timedOut.
     NativeQuery attempt(const QByteArray &text);
-    void reopen();   // after a lost connection; tries a few times
+    void reopen();   // after a lost connection; tries a few times, within the time-out
+    // After a statement that waited out the time-out: whether to go on (the next server of a host
+    // list, once), or the error to report.
+    void afterTimeOut(bool &retried);
+    static void conflictPause(int runs);
     void succeeded();
     QString causal(const QString &select);   // `select` wrapped for a causal read
     QString escape(const QString &text) const;
@@ -138,5 +153,6 @@ private:
     bool m_tokens = true;       // false once the server turns out to lack client_writes
     bool m_cleanupDue = true;   // old tokens go with the first token write of a connection
     int m_cluster = -1;         // -1 unknown, 0 no, 1 a cluster node
+    bool m_timedOut = false;    // the last attempt waited out the time-out
     QString m_syncWait;         // the session's causality setting, restored after a causal read
 };

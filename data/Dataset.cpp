@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/FieldValue.h"
 #include "data/WriteStatements.h"
+#include "platform/Money.h"
 #include "platform/VelmorError.h"
 
 #include <QDate>
@@ -390,6 +391,7 @@ void Dataset::post()
     Row &row = m_rows[m_current];
     row.postedKey = keyValue(m_current);
     row.posted = true;
+    row.insertToken.clear();
     m_backup = Row();
     m_hasBackup = false;
     m_modified = false;
@@ -414,6 +416,20 @@ void Dataset::runPostCheck()
     }
 }
 
+namespace {
+
+bool sameColumnValues(const QList<ColumnValue> &a, const QList<ColumnValue> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).column != b.at(i).column || !WriteStatements::unchanged(a.at(i).value, b.at(i).value))
+            return false;
+    return true;
+}
+
+}   // namespace
+
 void Dataset::insertRow()
 {
     if (m_rules.insertColumns.isEmpty())
@@ -429,8 +445,17 @@ void Dataset::insertRow()
     Database::Within within;
     if (m_insertFollowUp && m_insertFollowUp->within)
         within = [this](const QString &keySql) { return m_insertFollowUp->within(*this, keySql); };
-    const ExecResult r = m_db.execute(WriteStatements::insert(m_db, m_rules.table, values),
-                                      following ? followUp : Database::FollowUp(), turn, within);
+    // A row sent before whose outcome stayed unknown goes with the same token: stored once.
+    QList<ColumnValue> sentBefore;
+    {
+        Row &pending = m_rows[m_current];
+        if (pending.insertToken.isEmpty())
+            pending.insertToken = Database::newToken();
+        sentBefore = std::exchange(pending.insertSent, values);
+    }
+    const ExecResult r =
+        m_db.execute(WriteStatements::insert(m_db, m_rules.table, values), following ? followUp : Database::FollowUp(),
+                     turn, within, m_rows.at(m_current).insertToken);
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
     const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
@@ -450,29 +475,154 @@ void Dataset::insertRow()
                 row.values[f] = converted(m_fields.at(f), value);
         }
     }
+    if (r.doneBeforeLoss && !sentBefore.isEmpty() && !sameColumnValues(sentBefore, values)) {
+        // An earlier send of this row was stored after all, with the values it held then: what
+        // was changed since goes as an update over them.
+        Row &row = m_rows[m_current];
+        Row sent = row;
+        for (const ColumnValue &v : std::as_const(sentBefore)) {
+            const int f = fieldIndex(v.column);
+            if (f >= 0 && f != key)
+                sent.values[f] = v.value;
+        }
+        row.posted = true;
+        row.postedKey = keyValue(m_current);
+        m_backup = sent;
+        m_hasBackup = true;
+        updateRow();
+    }
+}
+
+struct Dataset::Change
+{
+    int field = -1;
+    QVariant loaded;   // what this desk read: the update's guard
+    QVariant now;      // what this desk writes
+    bool stamp = false;
+};
+
+namespace {
+
+constexpr int kMaxUpdateRounds = 5;
+
+bool inCents(FieldType type)
+{
+    return type == FieldType::Money || type == FieldType::Float;
+}
+
+// Equal as stored: amounts at whole cents, everything else exactly, null only with null.
+bool sameStored(FieldType type, const QVariant &a, const QVariant &b)
+{
+    if (isBlank(a) || isBlank(b))
+        return isBlank(a) == isBlank(b);
+    if (inCents(type))
+        return Money::toCents(a.toDouble()) == Money::toCents(b.toDouble());
+    return a == b;
+}
+
+}   // namespace
+
+QString RowConflict::describe() const
+{
+    QStringList lines;
+    for (const FieldConflict &f : fields)
+        lines << QStringLiteral("%1: \"%2\" saved at another desk, \"%3\" entered here")
+                     .arg(f.field, FieldValue::displayText(f.theirs), FieldValue::displayText(f.mine));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void Dataset::updateRow()
 {
     if (m_rules.updateColumns.isEmpty() || m_rules.key.isEmpty())
         throw VelmorError(QStringLiteral("%1: rows cannot be changed here").arg(name()));
-    QList<ColumnValue> assignments;
+    // Only what changed is written, and only over what this desk loaded.
+    QList<Change> changes;
     for (const QString &column : std::as_const(m_rules.updateColumns)) {
         const int f = fieldIndex(column);
         if (f < 0)
             continue;
         const QVariant now = valueOf(m_rows.at(m_current), f);
-        if (m_rules.updateChangedOnly && m_hasBackup && WriteStatements::unchanged(valueOf(m_backup, f), now))
+        const QVariant loaded = m_hasBackup ? valueOf(m_backup, f) : QVariant();
+        if (m_hasBackup && WriteStatements::unchanged(loaded, now))
             continue;
-        assignments.append({column, now});
+        changes.append({f, loaded, now, m_rules.stampColumns.contains(column, Qt::CaseInsensitive)});
     }
-    const QString statement =
-        WriteStatements::update(m_db, m_rules.table, assignments, m_rules.key, loadedKey(m_current));
-    if (statement.isEmpty())
-        return;
-    const ExecResult r = m_db.execute(statement);
-    if (r.affectedRows != 1)
-        throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
+    for (int round = 0; round < kMaxUpdateRounds; ++round) {
+        bool userChange = false;
+        QList<ColumnValue> assignments;
+        QList<WriteStatements::Guard> guards;
+        for (const Change &c : std::as_const(changes)) {
+            const FieldDef &def = m_fields.at(c.field);
+            assignments.append({def.name, c.now});
+            if (!c.stamp && m_hasBackup)
+                guards.append({def.name, c.loaded, inCents(def.type)});
+            userChange = userChange || !c.stamp;
+        }
+        if (changes.isEmpty() || (round > 0 && !userChange))
+            return;   // nothing of this desk's is left to write
+        const ExecResult r = m_db.execute(
+            WriteStatements::update(m_db, m_rules.table, assignments, m_rules.key, loadedKey(m_current), guards));
+        if (r.affectedRows == 1)
+            return;
+        if (r.affectedRows > 1 || !settleChanges(changes))
+            throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
+    }
+    throw VelmorError(QStringLiteral("%1: the row keeps changing at another desk; nothing was written.").arg(name()));
+}
+
+bool Dataset::settleChanges(QList<Change> &changes)
+{
+    QStringList columns;
+    for (const Change &c : std::as_const(changes)) {
+        const FieldDef &def = m_fields.at(c.field);
+        columns << (inCents(def.type) ? QStringLiteral("CAST(%1 AS DOUBLE) AS %1").arg(def.name) : def.name);
+    }
+    const ResultSet stored = m_db.query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+            .arg(columns.join(QLatin1String(", ")), m_rules.table, m_rules.key, m_db.literal(loadedKey(m_current))));
+    if (stored.size() != 1)
+        return false;
+
+    RowConflict conflict{name(), m_rules.table, loadedKey(m_current), {}};
+    QList<Change> kept;
+    QList<int> conflicting;   // indexes into `kept`
+    for (int i = 0; i < changes.size(); ++i) {
+        Change c = changes.at(i);
+        const FieldDef &def = m_fields.at(c.field);
+        QVariant theirs = stored.rows.at(0).at(i);
+        FieldValue::loaded(def, theirs);
+        if (c.stamp || sameStored(def.type, theirs, c.loaded)) {
+            kept << c;
+        } else if (sameStored(def.type, theirs, c.now)) {
+            // The other desk stored what this desk wants: nothing to write there.
+        } else {
+            conflict.fields.append({def.name, theirs, c.now});
+            c.loaded = theirs;
+            conflicting << int(kept.size());
+            kept << c;
+        }
+    }
+    if (!conflict.fields.isEmpty()) {
+        if (!m_resolveConflict)
+            throw VelmorError(QStringLiteral("The row was changed at another desk; nothing was written.\n%1")
+                                  .arg(conflict.describe()));
+        if (m_resolveConflict(conflict) == ConflictChoice::KeepTheirs) {
+            Row &row = m_rows[m_current];
+            holdValues(row);
+            for (int k = int(conflicting.size()) - 1; k >= 0; --k) {
+                const Change &c = kept.at(conflicting.at(k));
+                row.values[c.field] = c.loaded;
+                if (m_hasBackup) {
+                    holdValues(m_backup);
+                    m_backup.values[c.field] = c.loaded;
+                }
+                kept.removeAt(conflicting.at(k));
+            }
+            Q_EMIT dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
+        }
+    }
+    changes = kept;
+    return true;
 }
 
 void Dataset::remove()

@@ -2,6 +2,7 @@
 
 #include "data/FieldValue.h"
 #include "data/RowStore.h"
+#include "data/WriteStatements.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -23,9 +24,30 @@ struct WriteRules
     QString key;                 // empty: rows are never updated or deleted
     QStringList insertColumns;   // empty: rows are never inserted
     QStringList updateColumns;   // empty: rows are never updated
-    bool updateChangedOnly = false;
     bool canDelete = true;
+    // Columns the program rewrites at every post (a time stamp): written without asking what
+    // another desk stored there.
+    QStringList stampColumns = {};
 };
+
+// A row that another desk changed, in columns this desk changed too, since it was loaded.
+struct FieldConflict
+{
+    QString field;
+    QVariant theirs;   // stored by the other desk
+    QVariant mine;     // entered at this desk
+};
+struct RowConflict
+{
+    QString dataset;
+    QString table;
+    QVariant key;
+    QList<FieldConflict> fields;
+
+    // Each field with both values, one line each.
+    QString describe() const;
+};
+enum class ConflictChoice { KeepTheirs, WriteMine };
 
 // The result of one select, browsed through a cursor and edited one row at a time, with its
 // own insert, update and delete statements. A row being edited or added is posted when the
@@ -48,6 +70,11 @@ public:
     const WriteRules &writeRules() const { return m_rules; }
     // Runs before every post, before the required-field check (the data module stamps rows).
     void setBeforePost(std::function<void(Dataset &)> hook) { m_beforePost = std::move(hook); }
+    // Asked when an update meets a row that another desk changed in a column this desk changed
+    // too: keep the other desk's values in those columns, or write this desk's over them.
+    // Without one such an update is refused with the conflict's description.
+    using ConflictResolver = std::function<ConflictChoice(const RowConflict &)>;
+    void setConflictResolver(ConflictResolver resolver) { m_resolveConflict = std::move(resolver); }
 
     // A read that goes with each post of this dataset while it is set (the order editor's room
     // check at SAVE). `sql` gets the row about to be stored and the SQL text of its key (for a
@@ -150,6 +177,10 @@ private:
         QVariantList values;   // empty: the store's row as it is
         QVariant postedKey;    // the key it was last written with, once posted
         bool posted = false;
+        // A new row's insert token, kept until the row is stored: an insert sent again after a
+        // failure whose outcome is unknown (a time-out) is stored once.
+        QString insertToken;
+        QList<ColumnValue> insertSent;   // what the last send of the insert held
     };
 
     void requireOpen() const;
@@ -158,6 +189,10 @@ private:
     void leaveRow();   // post a changed row, drop an untouched new one
     void insertRow();
     void updateRow();
+    struct Change;
+    // After an update found no row: the row as stored now, and what becomes of each change.
+    // False when the row is gone.
+    bool settleChanges(QList<Change> &changes);
     void runPostCheck();
     QVariant keyValue(int row) const;
     QVariant loadedKey(int row) const;   // the key that names the row in the database
@@ -171,6 +206,7 @@ private:
     QList<FieldDef> m_fields;
     WriteRules m_rules;
     std::function<void(Dataset &)> m_beforePost;
+    ConflictResolver m_resolveConflict;
     std::optional<PostCheck> m_postCheck;
     std::optional<InsertFollowUp> m_insertFollowUp;
 

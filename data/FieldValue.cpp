@@ -1,5 +1,6 @@
 #include "data/FieldValue.h"
 
+#include "platform/Money.h"
 #include "platform/VelmorError.h"
 
 #include <QDate>
@@ -72,6 +73,12 @@ void loaded(const FieldDef &def, QVariant &value)
         if (type == QMetaType::Double)
             return;
         break;
+    case FieldType::Money:
+        if (type == QMetaType::Double) {
+            value = Money::rounded(value.toDouble());
+            return;
+        }
+        break;
     case FieldType::Date:
         if (type == QMetaType::QDate)
             return;
@@ -128,19 +135,26 @@ QVariant converted(const FieldDef &def, const QVariant &value)
         checkRange(double(n));
         return n;
     }
-    case FieldType::Float: {
+    case FieldType::Float:
+    case FieldType::Money: {
         bool ok = true;
         double d = 0;
         if (isText) {
-            QString t = text.trimmed();
-            d = t.toDouble(&ok);
-            if (!ok)
-                d = QLocale().toDouble(t, &ok);
+            const std::optional<double> typed = typedNumber(text, QLocale());
+            ok = typed.has_value();
+            d = typed.value_or(0);
         } else
             d = value.toDouble(&ok);
         if (!ok || !std::isfinite(d))
             throw VelmorError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
                                   .arg(displayText(value), def.name));
+        if (def.type == FieldType::Money) {
+            const std::optional<qint64> cents = Money::toCents(d);
+            if (!cents)
+                throw VelmorError(
+                    QStringLiteral("'%1' is not a valid amount for field '%2'").arg(displayText(value), def.name));
+            d = Money::fromCents(*cents);
+        }
         checkRange(d);
         return d;
     }
@@ -185,6 +199,21 @@ QVariant converted(const FieldDef &def, const QVariant &value)
     }
     }
     return value;
+}
+
+std::optional<double> typedNumber(const QString &text, const QLocale &locale)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const QString group = locale.groupSeparator();
+    if (group.size() == 1 && group.at(0).isSpace() && group.at(0) != QLatin1Char(' '))
+        t.replace(QLatin1Char(' '), group);
+    bool ok = false;
+    const double d = locale.toDouble(t, &ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
 }
 
 }   // namespace FieldValue

@@ -63,7 +63,6 @@ bool NativeQuery::exec(const QByteArray &sql)
     m_error = QSqlError();
     m_isSelect = false;
     m_outcomes.clear();
-    m_firstValues.clear();
     m_rows = RowStore();
     if (!m_mysql) {
         m_error = QSqlError(QStringLiteral("Unable to execute query"), QStringLiteral("Not connected"),
@@ -96,7 +95,8 @@ bool NativeQuery::readResult()
         m_isSelect = true;
         if (!readRows())
             return false;
-        m_firstValues << (m_rows.rowCount() > 0 && m_rows.columnCount() > 0 ? m_rows.value(0, 0) : QVariant());
+        if (m_rows.rowCount() > 0 && m_rows.columnCount() > 0)
+            outcome.firstValue = m_rows.value(0, 0);
     } else {
         const my_ulonglong affected = mysql_affected_rows(m_mysql);
         outcome.affectedRows = affected == static_cast<my_ulonglong>(-1) ? -1 : qint64(affected);

@@ -32,14 +32,13 @@ public:
     {
         qint64 affectedRows = -1;   // -1 for a select
         QVariant lastInsertId;
+        QVariant firstValue;   // a select's first value of its first row (null for none)
     };
     // Of the statement at `index` (0 the first); empty when it did not run.
     Outcome outcome(int index) const
     {
         return index >= 0 && index < m_outcomes.size() ? m_outcomes.at(index) : Outcome();
     }
-    // The first value of each select's first row, in the order of the selects (null for none).
-    const QVariantList &firstValues() const { return m_firstValues; }
     // How many statements of the text succeeded (the one after them failed, when error() is set).
     int succeeded() const { return int(m_outcomes.size()); }
 
@@ -53,5 +52,4 @@ private:
     RowStore m_rows;
     bool m_isSelect = false;
     QList<Outcome> m_outcomes;
-    QVariantList m_firstValues;
 };

@@ -21,9 +21,9 @@ FieldDef integer(const char *name, bool required = false, std::optional<double> 
 {
     return {QLatin1String(name), FieldType::Integer, 0, required, min, max};
 }
-FieldDef real(const char *name, bool required = false)
+FieldDef money(const char *name, bool required = false)
 {
-    return {QLatin1String(name), FieldType::Float, 0, required, -kFloatMax, kFloatMax};
+    return {QLatin1String(name), FieldType::Money, 0, required, -kFloatMax, kFloatMax};
 }
 FieldDef date(const char *name, bool required = false)
 {
@@ -127,11 +127,11 @@ QList<FieldDef> TDataModule::orderFields()
             text("address", 255),
             text("email", 255),
             text("phone", 100),
-            real("price", true),
+            money("price", true),
             integer("nights", true, -32768, 32767),
-            real("total", true),
-            real("prepay", true),
-            real("balance"),
+            money("total", true),
+            money("prepay", true),
+            money("balance"),
             text("status", 25, true),
             memo("comment"),
             text("ch", 30),
@@ -163,36 +163,29 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
 
     UniQuery1 = make(QStringLiteral("UniQuery1"));
     UniQuery1->setFieldDefs(orderFields());
-    UniQuery1->setWriteRules({QStringLiteral("orders"), QStringLiteral("order_id"), names(orderFields()),
-                              names(orderFields()), false, true});
+    UniQuery1->setWriteRules(
+        {QStringLiteral("orders"), QStringLiteral("order_id"), names(orderFields()), names(orderFields()), true});
     UniQuery1->setBeforePost(stampProperty);
-    // A new order's invoice number is made sure of against the other writers' as it is stored.
-    // Not on a cluster node: there the property's turn row makes the writers of two nodes cancel
-    // each other's transactions all the time, and a transaction cancelled part-way through a
-    // batch lets the batch's later statements run on their own (orders were lost and doubled in
-    // the two-writer test). There the order checks its number once committed
-    // instead (InvoiceNumbers::settleOnCluster).
+    // A new order's invoice number is made sure of against the other writers' as it is stored
+    // (InvoiceNumbers).
     UniQuery1->setInsertFollowUp(Dataset::InsertFollowUp{
         [this](const Dataset &d) {
-            return d.value(QStringLiteral("invoice")).isNull() || m_db->onClusterNode()
+            return d.value(QStringLiteral("invoice")).isNull()
                 ? QString()
                 : InvoiceNumbers::turnStatement(*m_db, d.value(QStringLiteral("hotel_id")));
         },
         [this](const Dataset &d, const QString &keySql) {
             const QVariant invoice = d.value(QStringLiteral("invoice"));
-            return invoice.isNull() || m_db->onClusterNode()
+            return invoice.isNull()
                 ? QStringList()
                 : InvoiceNumbers::claimStatements(*m_db, d.value(QStringLiteral("hotel_id")), invoice, keySql);
         },
         [](const Dataset &d, const QString &keySql) {
             return d.value(QStringLiteral("invoice")).isNull() ? QString() : InvoiceNumbers::numberStatement(keySql);
         },
-        [this](const Dataset &d, const QVariant &key, const ResultSet &number) {
+        [](const Dataset &, const QVariant &, const ResultSet &number) {
             QList<std::pair<QString, QVariant>> held;
-            if (m_db->onClusterNode())
-                held.append({QStringLiteral("invoice"),
-                             InvoiceNumbers::settleOnCluster(*m_db, d.value(QStringLiteral("hotel_id")), key, number)});
-            else if (number.size() == 1)
+            if (number.size() == 1)
                 held.append({QStringLiteral("invoice"), number.value(0, QStringLiteral("invoice"))});
             return held;
         }});
@@ -200,32 +193,30 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     UniQuery20 = make(QStringLiteral("UniQuery20"));
     const QStringList roomColumns = columns({"room_id", "hotel_id", "quantity", "price_day", "price_week",
                                              "price_month", "guests", "title", "channel_id", "description"});
-    UniQuery20->setWriteRules(
-        {QStringLiteral("room"), QStringLiteral("room_id"), roomColumns, roomColumns, false, true});
+    UniQuery20->setWriteRules({QStringLiteral("room"), QStringLiteral("room_id"), roomColumns, roomColumns, true});
     UniQuery20->setBeforePost(stampProperty);
 
     UniQuery11 = make(QStringLiteral("UniQuery11"));
     const QStringList extraColumns = columns({"additional_service_id", "hotel_id", "title", "price"});
     UniQuery11->setWriteRules({QStringLiteral("additional_service"), QStringLiteral("additional_service_id"),
-                               extraColumns, extraColumns, false, true});
+                               extraColumns, extraColumns, true});
     UniQuery11->setBeforePost(stampProperty);
 
     uHotel = make(QStringLiteral("uHotel"));
     uHotel->setFieldDefs(hotelFields());
-    uHotel->setWriteRules({QStringLiteral("hotel"), QStringLiteral("hotel_id"), {}, hotelColumns(), false, false});
+    uHotel->setWriteRules({QStringLiteral("hotel"), QStringLiteral("hotel_id"), {}, hotelColumns(), false});
     uHotel->setBeforePost(stampProperty);
 
     uSMTP = make(QStringLiteral("uSMTP"));
     const QStringList smtpColumns =
         columns({"hotel_id", "host", "username", "password", "port", "signature", "approval_text", "invoice_text"});
-    uSMTP->setWriteRules(
-        {QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), smtpColumns, smtpColumns, false, true});
+    uSMTP->setWriteRules({QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), smtpColumns, smtpColumns, true});
     uSMTP->setBeforePost(stampProperty);
 
     UniQuery16 = make(QStringLiteral("UniQuery16"));
     UniQuery16->setFieldDefs(managerFields());
     UniQuery16->setWriteRules({QStringLiteral("manager"), QStringLiteral("manager_id"), names(managerFields()),
-                               names(managerFields()), false, true});
+                               names(managerFields()), true, columns({"created", "created_ip"})});
     UniQuery16->setBeforePost([this](Dataset &d) {
         const bool operatorProperty = m_operatorHotelId && m_login.hid == QString::number(*m_operatorHotelId);
         if (!operatorProperty)
@@ -237,19 +228,23 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     UniQuery5 = make(QStringLiteral("UniQuery5"));
     UniQuery5->setWriteRules({QStringLiteral("orders_service"), QStringLiteral("id"),
                               columns({"order_id", "service_id", "price", "comment"}),
-                              columns({"order_id", "service_id", "price", "comment"}), false, true});
+                              columns({"order_id", "service_id", "price", "comment"}), true});
     UniQuery5->setBeforePost(
         [this](Dataset &d) { d.setValue(QStringLiteral("order_id"), Database::idValue(m_login.oid)); });
 
     UniQuery2 = make(QStringLiteral("UniQuery2"));
     UniQuery2->setFieldDefs(errorFields());
     UniQuery2->setWriteRules(
-        {QStringLiteral("errors"), QStringLiteral("id"), names(errorFields()), names(errorFields()), false, true});
+        {QStringLiteral("errors"), QStringLiteral("id"), names(errorFields()), names(errorFields()), true});
     UniQuery2->setBeforePost(stampProperty);
 
     UniQuery10 = make(QStringLiteral("UniQuery10"));
-    UniQuery10->setWriteRules(
-        {QStringLiteral("manager"), QStringLiteral("manager_id"), {}, names(managerFields()), true, false});
+    UniQuery10->setWriteRules({QStringLiteral("manager"),
+                               QStringLiteral("manager_id"),
+                               {},
+                               names(managerFields()),
+                               false,
+                               columns({"last_login", "last_ip"})});
 
     for (const char *name :
          {"UniQuery13", "UniQuery3", "UniQuery4", "Gant", "Bussiness", "rRating", "Referral", "sTotal", "Status",
@@ -259,7 +254,7 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     UniQuery3 = dataset(QStringLiteral("UniQuery3"));
     UniQuery4 = dataset(QStringLiteral("UniQuery4"));
     UniQuery4->setFieldDefs({text("name", 255), text("email", 255), text("phone", 100), text("referral", 45),
-                             date("checkin"), real("price"), memo("comment")});
+                             date("checkin"), money("price"), memo("comment")});
     Gant = dataset(QStringLiteral("Gant"));
     Bussiness = dataset(QStringLiteral("Bussiness"));
     rRating = dataset(QStringLiteral("rRating"));
@@ -287,6 +282,12 @@ Dataset *TDataModule::make(const QString &name)
     m_byName.insert(name, d);
     m_ordered << d;
     return d;
+}
+
+void TDataModule::setConflictResolver(const Dataset::ConflictResolver &resolver)
+{
+    for (Dataset *d : std::as_const(m_ordered))
+        d->setConflictResolver(resolver);
 }
 
 Dataset *TDataModule::dataset(const QString &name) const

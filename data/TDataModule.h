@@ -29,6 +29,8 @@ public:
 
     // The declared field list of the orders table (also used by the tests and the import).
     static QList<FieldDef> orderFields();
+    // Asked by every dataset whose update meets another desk's change (Dataset::setConflictResolver).
+    void setConflictResolver(const Dataset::ConflictResolver &resolver);
     static QStringList hotelColumns();
 
     Dataset *UniQuery1;    // orders of the list

@@ -87,8 +87,14 @@ CREATE TABLE IF NOT EXISTS orders (
   PRIMARY KEY (order_id),
   KEY orders_checkin (hotel_id, checkin, checkout),
   KEY orders_checkout (hotel_id, checkout, checkin),
-  KEY orders_room (room_id, checkin)
+  KEY orders_room (room_id, checkin),
+  KEY orders_invoice (hotel_id, invoice)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- A new order's invoice number is the property's largest + 1, checked against the numbers its
+-- property already holds: both look the property's numbers up by this index (not unique: other
+-- clients number the same way, and stored numbers may repeat).
+CREATE INDEX IF NOT EXISTS orders_invoice ON orders (hotel_id, invoice);
 
 CREATE TABLE IF NOT EXISTS manager (
   manager_id INT UNSIGNED NOT NULL AUTO_INCREMENT,

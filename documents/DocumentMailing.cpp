@@ -55,10 +55,11 @@ MailSender DocumentMailing::sender() const
     return {field(m_ctx.data.uHotel, "title"), field(m_ctx.data.uHotel, "email")};
 }
 
-// SAVE, then the order it stored (or the current one when there was nothing to store).
+// SAVE, then the order it stored (or the current one when there was nothing to store). A refused
+// save ends the mailing here: no document is made from a row that was not stored.
 QString DocumentMailing::saveOrder()
 {
-    m_commands.save();
+    m_commands.store();
     return m_commands.savedOrderId();
 }
 
@@ -159,5 +160,5 @@ void DocumentMailing::invoice(Origin origin)
         m_ctx.dialogs.message(tr("Invoice successfully sent !"), Dialogs::Icon::None);
     if (status == QLatin1String("Approved") || status == QLatin1String("New"))
         markCompleted(preparedOrder);
-    m_commands.save();
+    m_commands.store();
 }

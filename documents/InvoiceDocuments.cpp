@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/LoginState.h"
+#include "data/OrderColumns.h"
 #include "data/TDataModule.h"
 #include "documents/DocumentFonts.h"
 #include "documents/DocumentTemplate.h"
@@ -36,10 +37,12 @@ void InvoiceDocuments::prepareData(const QString &orderId)
         throw VelmorError(tr("There is no saved order to make the documents for."));
 
     Database &db = data.db();
-    data.UniQuery13->openWith(db.format(
-        QStringLiteral("SELECT * FROM orders left join hotel on hotel.hotel_id = orders.hotel_id left join room on "
-                       "room.room_id = orders.room_id where orders.hotel_id = ? and orders.order_id = ?"),
-        {Database::idValue(m_ctx.login.hid), order}));
+    data.UniQuery13->openWith(
+        db.format(QStringLiteral("SELECT ") + OrderColumns::selectList()
+                      + QStringLiteral(
+                          ", hotel.*, room.* FROM orders left join hotel on hotel.hotel_id = orders.hotel_id left join "
+                          "room on room.room_id = orders.room_id where orders.hotel_id = ? and orders.order_id = ?"),
+                  {Database::idValue(m_ctx.login.hid), order}));
     data.UniQuery3->openWith(
         db.format(QStringLiteral("SELECT sum(price) FROM orders_service where order_id = ?"), {order}));
     if (data.UniQuery13->isEmpty())

@@ -20,15 +20,15 @@ QString listStatement(const Database &db, const QString &hid)
     //
     // `<=>` keeps orders without an e-mail together, as grouping does; a missing phone never
     // qualifies (phone <> '').
-    const QString shape =
-        QStringLiteral("select o.name, o.email, o.phone, o.referral, o.checkin, o.price, o.comment from orders o "
-                       "join (select max(l.order_id) as order_id from orders l "
-                       "join (select email, phone, max(checkin) as checkin from orders "
-                       "where hotel_id = ? and phone <> '' and name <> '' group by email, phone) g "
-                       "on l.email <=> g.email and l.phone = g.phone and l.checkin = g.checkin "
-                       "where l.hotel_id = ? and l.phone <> '' and l.name <> '' "
-                       "group by g.email, g.phone) w on o.order_id = w.order_id\n"
-                       "order by o.name asc, o.order_id asc");
+    const QString shape = QStringLiteral("select o.name, o.email, o.phone, o.referral, o.checkin, CAST(o.price AS "
+                                         "DOUBLE) AS price, o.comment from orders o "
+                                         "join (select max(l.order_id) as order_id from orders l "
+                                         "join (select email, phone, max(checkin) as checkin from orders "
+                                         "where hotel_id = ? and phone <> '' and name <> '' group by email, phone) g "
+                                         "on l.email <=> g.email and l.phone = g.phone and l.checkin = g.checkin "
+                                         "where l.hotel_id = ? and l.phone <> '' and l.name <> '' "
+                                         "group by g.email, g.phone) w on o.order_id = w.order_id\n"
+                                         "order by o.name asc, o.order_id asc");
     const QVariant id = Database::idValue(hid);
     return db.format(shape, {id, id});
 }

@@ -69,6 +69,8 @@ void OrderCommands::remove()
 void OrderCommands::store()
 {
     Dataset &list = orders();
+    if (!list.isOpen())
+        return;   // no list yet: nothing to store or to read again
     // refresh() would post the row itself; posting first tells which order was stored.
     m_savedOrderId = list.text(QStringLiteral("order_id"));
     if (list.isEditing() && list.isModified()) {

@@ -26,8 +26,9 @@ public:
     // stays current while the list still holds it. Throws the data layer's error: a refused row
     // stays pending and the list is not re-read.
     void store();
-    // store() that never raises, for the callers that drop its error. Returns whether it succeeded.
-    bool save() noexcept;
+    // store() that never raises, for the main window's SAVE tile, which drops its error. Every
+    // other step that saves goes through store(), so that nothing follows a refused save.
+    [[nodiscard]] bool save() noexcept;
     // The id of the order the last SAVE stored (of the current row when it had nothing to store),
     // as text; empty when that row was never saved. The order may have left the list's result.
     const QString &savedOrderId() const { return m_savedOrderId; }

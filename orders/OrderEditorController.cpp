@@ -106,7 +106,8 @@ void OrderEditorController::save()
                 list.setText(QStringLiteral("status"), *status);
             m_mailing->sendApproval();
         }
-        reread = m_commands.save();
+        m_commands.store();
+        reread = true;
         sameOrder = list.currentRow() >= 0 && list.text(QStringLiteral("order_id")) == m_commands.savedOrderId();
         Q_EMIT hideRequested();
     }
@@ -117,7 +118,8 @@ void OrderEditorController::save()
                 list.setText(QStringLiteral("status"), *status);
             m_mailing->sendInvoice();
         }
-        reread = m_commands.save();
+        m_commands.store();
+        reread = true;
         Q_EMIT hideRequested();
     }
     if (hidesAfterSave(text("status")))
@@ -138,7 +140,7 @@ void OrderEditorController::close()
     const Dataset &list = orders();
     if (OrderEditorRules::asksToSaveOnClose(list.state() == Dataset::State::Edit, list.isModified())
         && m_dialogs.ask(tr("Do you want to save data?"), Dialogs::Icon::None))
-        m_commands.save();
+        m_commands.store();
     Q_EMIT hideRequested();
 }
 

@@ -1,6 +1,7 @@
 #include "orders/OrderGridModel.h"
 
 #include "data/Dataset.h"
+#include "platform/Money.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 
@@ -121,11 +122,11 @@ QString OrderGridModel::balanceText(const QVariant &total, const QVariant &paid,
     if (isEmptyValue(total) || isEmptyValue(paid))
         return {};
     bool totalOk = false, paidOk = false;
-    const double t = total.toDouble(&totalOk);
-    const double p = paid.toDouble(&paidOk);
-    if (!totalOk || !paidOk || !std::isfinite(t - p))
+    const std::optional<qint64> t = Money::toCents(total.toDouble(&totalOk));
+    const std::optional<qint64> p = Money::toCents(paid.toDouble(&paidOk));
+    if (!totalOk || !paidOk || !t || !p)
         return fallback;
-    return Dataset::displayText(QVariant(t - p));
+    return Dataset::displayText(QVariant(Money::fromCents(*t - *p)));
 }
 
 QString OrderGridModel::wholeNumber(double value)

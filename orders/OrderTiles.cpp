@@ -41,5 +41,6 @@ OrderTiles::OrderTiles(OrderCommands &commands, ErrorSink &errors, QWidget *band
     connectGuarded(errors, m_add, &QPushButton::clicked, &commands, [&commands] { commands.add(); });
     connectGuarded(errors, m_copy, &QPushButton::clicked, &commands, [&commands] { commands.copy(); });
     connectGuarded(errors, m_remove, &QPushButton::clicked, &commands, [&commands] { commands.remove(); });
-    connect(m_save, &QPushButton::clicked, &commands, [&commands] { commands.save(); });
+    // The tile's SAVE stays silent when the row is refused; the row stays pending.
+    connect(m_save, &QPushButton::clicked, &commands, [&commands] { static_cast<void>(commands.save()); });
 }

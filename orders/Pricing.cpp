@@ -1,5 +1,6 @@
 #include "orders/Pricing.h"
 
+#include "platform/Money.h"
 #include "platform/Rounding.h"
 
 #include "data/Database.h"
@@ -68,10 +69,11 @@ QString roomStatement(const Database &db, const QVariant &roomId)
 Quote quote(double priceDay, const QDate &checkin, const QDate &checkout)
 {
     Quote q;
-    q.price = priceDay;
+    q.price = Money::rounded(priceDay);
     if (checkin.isValid() && checkout.isValid())
         q.nights = int(checkin.daysTo(checkout));
-    q.total = double(roundHalfEven(priceDay) * q.nights.value_or(0));
+    // The rounded daily price times the nights, in cents.
+    q.total = Money::fromCents(roundHalfEven(priceDay) * 100 * q.nights.value_or(0));
     return q;
 }
 

@@ -89,6 +89,7 @@ Config Config::load(const Source &source)
     c.database.name = text(ini, "database", "name", c.database.name);
     c.database.user = text(ini, "database", "user");
     c.database.password = text(ini, "database", "password");
+    c.database.timeoutSeconds = number(ini, "database", "timeout_seconds", c.database.timeoutSeconds);
     try {
         HostList::parse(c.database.host, c.database.port);
     } catch (const VelmorError &e) {

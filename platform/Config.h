@@ -15,6 +15,7 @@ struct DatabaseSettings
     QString name = QStringLiteral("velmor");
     QString user;
     QString password;
+    int timeoutSeconds = 30;   // the longest wait for one answer of the server
 
     bool embedded() const { return host.isEmpty() && socket.isEmpty(); }
 };

@@ -15,6 +15,14 @@ public:
     virtual void message(const QString &text, Icon icon = Icon::None) = 0;
     // A Yes/No question; true for Yes.
     virtual bool ask(const QString &text, Icon icon = Icon::Question) = 0;
+    // A question answered by one of two buttons with captions of their own; true for the first.
+    // By default a Yes/No question (Yes for the first).
+    virtual bool choose(const QString &text, const QString &first, const QString &second, Icon icon = Icon::Question)
+    {
+        Q_UNUSED(first)
+        Q_UNUSED(second)
+        return ask(text, icon);
+    }
     // A file-open dialog; an empty result means the user cancelled. `filter` uses Qt's
     // "Name (*.ext);;Other (*.x)" form.
     virtual QString openFile(const QString &title, const QString &filter) = 0;

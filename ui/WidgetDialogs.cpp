@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -35,6 +36,16 @@ bool WidgetDialogs::ask(const QString &text, Icon icon)
 {
     QMessageBox box(toQt(icon), title(), text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     return box.exec() == QMessageBox::Yes;
+}
+
+bool WidgetDialogs::choose(const QString &text, const QString &first, const QString &second, Icon icon)
+{
+    QMessageBox box(toQt(icon), title(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton *firstButton = box.addButton(first, QMessageBox::AcceptRole);
+    box.addButton(second, QMessageBox::RejectRole);
+    box.setDefaultButton(firstButton);
+    box.exec();
+    return box.clickedButton() == firstButton;
 }
 
 QString WidgetDialogs::openFile(const QString &caption, const QString &filter)

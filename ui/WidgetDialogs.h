@@ -8,6 +8,7 @@ class WidgetDialogs final : public Dialogs
 public:
     void message(const QString &text, Icon icon) override;
     bool ask(const QString &text, Icon icon) override;
+    bool choose(const QString &text, const QString &first, const QString &second, Icon icon) override;
     QString openFile(const QString &title, const QString &filter) override;
     QString saveFile(const QString &title, const QString &filter, const QString &suggestedName) override;
 };

@@ -6,9 +6,11 @@
 #include "documents/TemplateFiller.h"
 #include "integrations/ChannelAnswers.h"
 #include "integrations/ChannelDocuments.h"
+#include "integrations/ChannelImportRules.h"
 #include "integrations/GoogleHttp.h"
 #include "platform/VelmorError.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -183,6 +185,12 @@ private Q_SLOTS:
         QTest::newRow("no vat value") << QVariant(100.0) << QVariant(20.0) << QVariant() << u"$20.00||$120.00"_s;
         QTest::newRow("thousands") << QVariant(1000.0) << QVariant(234.5) << QVariant(5)
                                    << u"$234.50|$61.73|$1,296.23"_s;
+        // VAT is rounded once and the total adds it: the printed lines add up to the cent.
+        QTest::newRow("125.50 at 21") << QVariant(125.5) << QVariant() << QVariant(21) << u"$0.00|$26.36|$151.86"_s;
+        QTest::newRow("1.50 at 21") << QVariant(1.0) << QVariant(0.5) << QVariant(21) << u"$0.50|$0.32|$1.82"_s;
+        QTest::newRow("float-stored total")
+            << QVariant(double(float(12345.67))) << QVariant(0.1) << QVariant(9) << u"$0.10|$1,111.12|$13,456.89"_s;
+        QTest::newRow("half a cent of VAT") << QVariant(0.5) << QVariant() << QVariant(1) << u"$0.00|$0.01|$0.51"_s;
     }
     void amounts()
     {
@@ -196,7 +204,21 @@ private Q_SLOTS:
         values.set(QStringLiteral("vat"), vat);
         InvoiceAmounts::addTo(values);
         QCOMPARE(values.expand(QStringLiteral("{services:money}|{vat_amount:money}|{grand_total:money}")), printed);
+        const InvoiceAmounts a =
+            InvoiceAmounts::compute(values.amount(QStringLiteral("total")), values.amount(QStringLiteral("sum(price)")),
+                                    values.amount(QStringLiteral("vat")));
+        QCOMPARE(a.room + a.services + a.vat, a.grandTotal);
     }
+    // The channel manager writes amounts with a decimal point, whatever the desktop's locale.
+    void channelAmountsIgnoreTheDesktop()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(u"de_DE"_s));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        QCOMPARE(ChannelImportRules::decimal(u"1500.25"_s).value_or(0), 1500.25);
+        QCOMPARE(ChannelImportRules::decimal(u"12345.67"_s).value_or(0), 12345.67);
+    }
+
     void placeholders_data()
     {
         QTest::addColumn<QString>("text");

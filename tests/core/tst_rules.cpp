@@ -18,6 +18,7 @@
 #include "stats/ChartDefinitions.h"
 #include "stats/ChartPoints.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -394,6 +395,47 @@ private Q_SLOTS:
             QVERIFY(!value.isValid());
         else
             QCOMPARE(value, stored);
+    }
+
+    // An amount typed in the editor is read the way the desktop writes numbers (group separators
+    // allowed) and kept in whole cents; a text that is no amount there is refused naming the field.
+    void typedAmounts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("stored");   // invalid: refused
+        QTest::newRow("en: grouped") << u"en_US"_s << u"1,500.00"_s << QVariant(1500.0);
+        QTest::newRow("en: point") << u"en_US"_s << u"1.500"_s << QVariant(1.5);
+        QTest::newRow("en: comma as point") << u"en_US"_s << u"1,5"_s << QVariant();
+        QTest::newRow("en: to the cent") << u"en_US"_s << u"0.125"_s << QVariant(0.13);
+        QTest::newRow("de: grouped thousands") << u"de_DE"_s << u"1.500"_s << QVariant(1500.0);
+        QTest::newRow("de: grouped with cents") << u"de_DE"_s << u"1.500,00"_s << QVariant(1500.0);
+        QTest::newRow("de: comma") << u"de_DE"_s << u"1,5"_s << QVariant(1.5);
+        QTest::newRow("de: point as comma") << u"de_DE"_s << u"1.5"_s << QVariant();
+        QTest::newRow("lt: blank grouped") << u"lt_LT"_s << u"1 500,00"_s << QVariant(1500.0);
+        QTest::newRow("lt: comma") << u"lt_LT"_s << u"12345,67"_s << QVariant(12345.67);
+        QTest::newRow("lt: point") << u"lt_LT"_s << u"1.5"_s << QVariant();
+        QTest::newRow("lt: words") << u"lt_LT"_s << u"abc"_s << QVariant();
+    }
+    void typedAmounts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        const FieldDef paid{u"prepay"_s, FieldType::Money};
+        if (!stored.isValid()) {
+            try {
+                FieldValue::converted(paid, typed);
+                QFAIL("an amount that is none was taken");
+            } catch (const VelmorError &e) {
+                QVERIFY2(e.message().contains(u"'prepay'"_s), qPrintable(e.message()));
+            }
+            return;
+        }
+        QCOMPARE(FieldValue::converted(paid, typed), stored);
     }
 
     void fieldRangesAndTexts()

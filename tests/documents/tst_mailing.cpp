@@ -335,6 +335,24 @@ private Q_SLOTS:
         QCOMPARE(m.f.orders().findRow(QStringLiteral("order_id"), id), -1);
     }
 
+    // A save refused at the mailing's first step ends it: no mail goes out, and the error is
+    // reported once (here another desk removed the order meanwhile).
+    void refusedSaveSendsNoConfirmation()
+    {
+        MailingFixture m;
+        const qlonglong id = m.order(QStringLiteral("New"));
+        m.writeApproval("%PDF");
+        m.f.openOrder(id);
+        m.f.type("PayedBox", QStringLiteral("50"));
+        m.f.app.db.exec(QStringLiteral("delete from orders where order_id = %1").arg(id));
+        m.f.app.dialogs.answers = {true};
+
+        m.f.box<FlatButton>("SaveTile")->click();
+        QCOMPARE(m.f.app.dialogs.questions, QStringList{QStringLiteral("Do you want to send CONFIRMATION?")});
+        QCOMPARE(m.f.app.dialogs.messages, QStringList{QStringLiteral("Update failed. Found 0 records")});
+        QVERIFY(m.server.mails(500).isEmpty());
+    }
+
     void refusedLogInIsRecordedWithoutThePassword()
     {
         MailingFixture m(QStringLiteral("Wrong-Pass-123"));

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,7 +34,7 @@ public:
 };
 
 // One client: ADD, the fields a manager fills, SAVE; `ordersEach` times.
-QString client(const ConnectionSettings &settings, int ordersEach, bool checked, std::atomic<int> &ready)
+QString client(const ConnectionSettings &settings, int ordersEach, bool checked, std::atomic<int> &ready, int clients)
 {
     try {
         Config config;
@@ -58,9 +59,9 @@ QString client(const ConnectionSettings &settings, int ordersEach, bool checked,
                                    .toLongLong();
         data.UniQuery1->openWith(QStringLiteral("SELECT * FROM orders WHERE hotel_id = 42 AND order_id = 0"));
         OrderCommands commands(ctx);
-        // Both clients start together.
+        // All clients start together.
         ++ready;
-        while (ready.load() < 2)
+        while (ready.load() < clients)
             std::this_thread::yield();
         for (int n = 0; n < ordersEach; ++n) {
             commands.add();
@@ -75,7 +76,7 @@ QString client(const ConnectionSettings &settings, int ordersEach, bool checked,
         }
         return errors.first;
     } catch (const VelmorError &e) {
-        ready = 2;
+        ready = clients;
         return e.message();
     }
 }
@@ -94,17 +95,20 @@ int duplicates(Database &db)
         .toInt();
 }
 
-Outcome run(const ConnectionSettings &first, const ConnectionSettings &second, int ordersEach, bool checked)
+Outcome run(const QList<ConnectionSettings> &clients, int ordersEach, bool checked)
 {
     std::atomic<int> ready{0};
-    QString errorA, errorB;
-    std::thread a([&] { errorA = client(first, ordersEach, checked, ready); });
-    std::thread b([&] { errorB = client(second, ordersEach, checked, ready); });
-    a.join();
-    b.join();
+    const int n = int(clients.size());
+    QStringList errors(n);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] { errors[i] = client(clients.at(i), ordersEach, checked, ready, n); });
+    for (std::thread &t : threads)
+        t.join();
     Outcome out;
-    out.error = errorA.isEmpty() ? errorB : errorA;
-    Database db(first);
+    for (const QString &e : std::as_const(errors))
+        out.error = out.error.isEmpty() ? e : out.error;
+    Database db(clients.first());
     db.open();
     if (db.onClusterNode())
         db.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));

@@ -150,19 +150,24 @@ private Q_SLOTS:
         QCOMPARE(database.scalar(u"SELECT COUNT(*) FROM client_writes"_s).toInt(), tokens + 1);
     }
 
-    // Two clients add 200 orders each to one property at once: numbered the old way some
+    // Three clients add 400 orders each to one property at once: numbered the old way some
     // numbers come out twice; with the check none does, and no order is lost.
-    void invoiceNumbersUnderTwoWriters()
+    // VELMOR_INVOICE_RUNS repeats the checked run.
+    void invoiceNumbersUnderThreeWriters()
     {
-        for (const bool checked : {false, true}) {
+        const int runs = qMax(1, qEnvironmentVariableIntValue("VELMOR_INVOICE_RUNS"));
+        for (int run = 0; run <= runs; ++run) {
+            const bool checked = run > 0;
             TestDatabase database;
             Fixtures::addHotel(database.admin(), {});
             Fixtures::addRoom(database.admin(), {});
-            const TwoWriters::Outcome out = TwoWriters::run(database.settings(), database.settings(), 200, checked);
+            const int each = checked ? 400 : 100;
+            const TwoWriters::Outcome out =
+                TwoWriters::run({database.settings(), database.settings(), database.settings()}, each, checked);
             qInfo("one server, %s: %d orders, %d duplicate invoice numbers", checked ? "checked" : "old way",
                   out.orders, out.duplicates);
             QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
-            QCOMPARE(out.orders, 400);
+            QCOMPARE(out.orders, 3 * each);
             if (checked)
                 QCOMPARE(out.duplicates, 0);
         }

@@ -43,6 +43,7 @@ public:
     std::atomic<qint64> roundTrips{0};
     std::atomic<qint64> connections{0};
     std::atomic<bool> dropsAnswersOnClose{false};
+    std::atomic<bool> silent{false};
 
 private:
     // One client's connection and its way to the server. `open` turns false when either side
@@ -102,6 +103,11 @@ private:
     void pair(QTcpSocket *client)
     {
         ++connections;
+        if (silent) {
+            // Accepted, and left waiting: it is closed with the proxy.
+            client->setParent(this);
+            return;
+        }
         client->setParent(nullptr);
         // As the database server does: no Nagle delay on its answers, which would otherwise wait
         // for the client's delayed acknowledgement (40 ms) whenever an answer takes two writes.
@@ -131,6 +137,8 @@ private:
         });
         QObject::connect(server, &QIODevice::readyRead, this, [this, p] {
             const QByteArray data = p->server->readAll();
+            if (silent)
+                return;
             p->lastFromClient = false;
             later([p, data] {
                 if (p->open && p->client)
@@ -186,6 +194,11 @@ LatencyProxy::LatencyProxy(quint16 serverTcpPort, int latencyMs)
 { }
 
 LatencyProxy::~LatencyProxy() = default;
+
+void LatencyProxy::setSilent(bool silent)
+{
+    m_worker->silent = silent;
+}
 
 quint16 LatencyProxy::port() const
 {

@@ -23,6 +23,10 @@ public:
     void setDropsAnswersOnClose(bool drop);
     // Ends every connection at once; answers on their way are lost. Callable from any thread.
     void cutAll();
+    // A server that stops answering: while silent, what the server sends is dropped, and a new
+    // connection is accepted but never reaches the server (the client waits for its greeting).
+    // What clients send still reaches the server on connections made before.
+    void setSilent(bool silent);
     // Connections the client opened so far.
     qint64 connections() const;
 

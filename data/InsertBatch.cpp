@@ -1,0 +1,82 @@
+#include "data/InsertBatch.h"
+
+#include "data/NativeQuery.h"
+
+InsertBatch::InsertBatch(Parts parts)
+{
+    const auto add = [this](const QString &statement) {
+        m_statements << statement;
+        return int(m_statements.size()) - 1;
+    };
+    const auto guarded = [&parts](const QString &statement) {
+        return parts.onlyInTransaction ? onlyInTransaction(statement) : statement;
+    };
+    add(QStringLiteral("START TRANSACTION"));
+    if (!parts.turn.isEmpty())
+        add(parts.turn);
+    m_insert = add(guarded(parts.insert));
+    m_token = add(guarded(QStringLiteral("INSERT INTO client_writes (token, row_id, row_count, created) "
+                                         "VALUES ('%1', LAST_INSERT_ID(), ROW_COUNT(), NOW())")
+                              .arg(parts.token)));
+    for (const QString &s : std::as_const(parts.within))
+        add(s);
+    m_commit = add(QStringLiteral("COMMIT"));
+    if (parts.cleanup)
+        add(QStringLiteral("DELETE FROM client_writes WHERE created < NOW() - INTERVAL 1 DAY"));
+    // Whether the commit kept the token: a cluster may have cancelled the transaction.
+    m_check = add(QStringLiteral("SELECT COUNT(*) FROM client_writes WHERE token = '%1'").arg(parts.token));
+    if (!parts.read.isEmpty())
+        m_read = add(parts.read);
+}
+
+QByteArray InsertBatch::text() const
+{
+    return m_statements.join(QStringLiteral(";\n")).toUtf8();
+}
+
+InsertBatch::Outcome InsertBatch::outcome(const NativeQuery &answer) const
+{
+    const int ran = answer.succeeded();
+    if (ran <= m_commit)
+        return Outcome::FailedBeforeCommit;
+    if (ran <= m_check)
+        return Outcome::CommitUnchecked;
+    return answer.outcome(m_check).firstValue.toInt() > 0 ? Outcome::Committed : Outcome::NotCommitted;
+}
+
+qint64 InsertBatch::insertedRows(const NativeQuery &answer) const
+{
+    return answer.outcome(m_insert).affectedRows;
+}
+
+QVariant InsertBatch::insertedKey(const NativeQuery &answer) const
+{
+    return answer.outcome(m_insert).lastInsertId;
+}
+
+bool InsertBatch::tokenTaken(const NativeQuery &answer) const
+{
+    return answer.succeeded() == m_token && answer.error().nativeErrorCode() == QLatin1String("1062");
+}
+
+bool InsertBatch::readRan(const NativeQuery &answer) const
+{
+    return m_read >= 0 && answer.succeeded() > m_read;
+}
+
+QString InsertBatch::lookup(const QString &token)
+{
+    return QStringLiteral("SELECT row_id, row_count FROM client_writes WHERE token = '%1'").arg(token);
+}
+
+QString InsertBatch::onlyInTransaction(const QString &insert)
+{
+    // The column list holds names only, so the first ") VALUES (" ends it; the values run to the
+    // last ")".
+    const qsizetype values = insert.indexOf(QLatin1String(") VALUES ("));
+    if (!insert.startsWith(QLatin1String("INSERT INTO ")) || values < 0 || !insert.endsWith(QLatin1Char(')')))
+        return insert;
+    const qsizetype from = values + 10;
+    return insert.left(values + 1) + QLatin1String(" SELECT ") + insert.mid(from, insert.size() - 1 - from)
+        + QLatin1String(" FROM DUAL WHERE @@in_transaction = 1");
+}
