@@ -5,11 +5,12 @@
 #include "platform/CredentialStore.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorSink.h"
+#include "platform/Fonts.h"
 #include "platform/SettingsKey.h"
 #include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 #include "ui/PasswordLook.h"
 #include "ui/PictureButton.h"
+#include "ui/PlacedLabel.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -20,14 +21,6 @@ namespace {
 
 constexpr int kLeft = 483;
 
-QLabel *label(const QString &text, QWidget *parent, const QRect &geometry, const QFont &font)
-{
-    auto *l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    l->setFont(font);
-    return l;
-}
-
 }   // namespace
 
 LoginPanel::LoginPanel(SettingsKey &key, CredentialStore &credentials, QWidget *page)
@@ -36,7 +29,7 @@ LoginPanel::LoginPanel(SettingsKey &key, CredentialStore &credentials, QWidget *
     setObjectName(QStringLiteral("Login"));
     const QFont font = openSans(15);
 
-    auto *emailLabel = label(tr("Email:"), page, QRect(kLeft, 70, 100, 32), font);
+    auto *emailLabel = placedLabel(tr("Email:"), page, QRect(kLeft, 70, 100, 32), font);
     m_email = new QLineEdit(QStringLiteral("DEMO"), page);
     m_email->setObjectName(QStringLiteral("EmailEdit"));
     m_email->setGeometry(kLeft + 100, 70, 300, 32);
@@ -44,7 +37,7 @@ LoginPanel::LoginPanel(SettingsKey &key, CredentialStore &credentials, QWidget *
     m_email->setAccessibleName(tr("Email:"));
     emailLabel->setBuddy(m_email);
 
-    auto *passwordLabel = label(tr("Password:"), page, QRect(kLeft, 115, 100, 32), font);
+    auto *passwordLabel = placedLabel(tr("Password:"), page, QRect(kLeft, 115, 100, 32), font);
     m_password = new QLineEdit(QStringLiteral("DEMO"), page);
     m_password->setObjectName(QStringLiteral("PasswordEdit"));
     m_password->setGeometry(kLeft + 100, 115, 300, 32);

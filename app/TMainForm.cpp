@@ -22,14 +22,15 @@
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
+#include "platform/Fonts.h"
 #include "platform/HttpClient.h"
 #include "platform/SettingsKey.h"
 #include "settings/SettingsPages.h"
 #include "stats/StatisticsPage.h"
 #include "ui/BackgroundDrag.h"
 #include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 #include "ui/PictureButton.h"
+#include "ui/PlacedLabel.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -49,14 +50,6 @@ constexpr int kToolbarHeight = 176;
 constexpr int kPageAreaHeight = 518;
 
 const char *const kPageCaptions[] = {"Login", "Orders", "Availability", "Charts", "Settings"};
-
-QLabel *label(const QString &text, QWidget *parent, const QRect &geometry, const QFont &font)
-{
-    auto *l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    l->setFont(font);
-    return l;
-}
 
 }   // namespace
 
@@ -188,7 +181,7 @@ void TMainForm::buildToolbarBand()
     pal.setColor(QPalette::Window, Colors::toolbarGrey);
     m_toolbar->setPalette(pal);
 
-    auto *fromLabel = label(tr("From:"), m_toolbar, QRect(12, 12, 50, 28), openSans(13));
+    auto *fromLabel = placedLabel(tr("From:"), m_toolbar, QRect(12, 12, 50, 28), openSans(13));
     m_from = new QDateEdit(m_toolbar);
     m_from->setObjectName(QStringLiteral("DateTimePicker1"));
     m_from->setGeometry(62, 12, 130, 28);
@@ -197,7 +190,7 @@ void TMainForm::buildToolbarBand()
     m_from->setAccessibleName(tr("From:"));
     fromLabel->setBuddy(m_from);
 
-    auto *toLabel = label(tr("To:"), m_toolbar, QRect(12, 50, 50, 28), openSans(13));
+    auto *toLabel = placedLabel(tr("To:"), m_toolbar, QRect(12, 50, 50, 28), openSans(13));
     m_to = new QDateEdit(m_toolbar);
     m_to->setObjectName(QStringLiteral("DateTimePicker2"));
     m_to->setGeometry(62, 50, 130, 28);

@@ -9,7 +9,7 @@
 #include "data/DateWindowState.h"
 #include "data/LoginState.h"
 #include "platform/Clock.h"
-#include "ui/Fonts.h"
+#include "platform/Fonts.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>

@@ -41,7 +41,7 @@ QString windowStatement(const Database &db, const QString &hid, const QDate &fro
                        "orders.name "
                        "FROM orders join room on orders.room_id = room.room_id "
                        "where orders.hotel_id = ? and orders.checkin <= ? and orders.checkout > ? and ")
-        + OrderStatus::kHoldsNoRoom;
+        + OrderStatuses::holdsRoomCondition();
     return db.format(shape, {Database::idValue(hid), from.addDays(days - 1), from});
 }
 

@@ -1,7 +1,7 @@
 #include "availability/CalendarHeading.h"
 
 #include "availability/CalendarRules.h"
-#include "ui/Colors.h"
+#include "platform/Colors.h"
 
 #include <QPainter>
 

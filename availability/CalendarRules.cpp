@@ -1,7 +1,7 @@
 #include "availability/CalendarRules.h"
 
+#include "platform/Colors.h"
 #include "platform/Rounding.h"
-#include "ui/Colors.h"
 
 #include <cmath>
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "data/NativeQuery.h"
+#include "data/Connection.h"
 #include "data/RowStore.h"
-#include "data/StatementKind.h"
-#include "platform/HostList.h"
+#include "data/SqlLiterals.h"
 
 #include <QMetaType>
 #include <QSqlDatabase>
@@ -12,20 +11,6 @@
 #include <QVariant>
 
 #include <functional>
-
-struct ConnectionSettings
-{
-    QString host;   // empty: connect through `socket`; may list several (HostList)
-    int port = 3306;
-    QString socket;
-    QString database;
-    QString user;
-    QString password;
-    int connectTimeoutSeconds = 30;
-    // How long a statement may wait for the server's answer (and the server for a statement's
-    // text) before the connection counts as lost; 0: no limit.
-    int timeoutSeconds = 30;
-};
 
 // The name a column of a result gets: its own, or, when an earlier column already has it (a
 // join of tables that share column names), the name with "_1" for its second use, "_2" for
@@ -54,14 +39,11 @@ struct ExecResult
     ResultSet followUp;   // rows of the read that went with the write, if any
 };
 
-// The one connection of the program. Every statement is plain text with client-made literals,
-// one round trip each, autocommitted. A statement that finds the connection lost reconnects
-// with the same settings (a few times at most) and, when that is safe, runs again: a read, an
-// update that assigns plain values and a delete always; an insert goes in one transaction with
-// a token row of its own (client_writes) and is looked up by it before it is repeated, so that
-// it is stored exactly once; any other write reports the loss instead of guessing. A write
-// refused for a conflict with another writer (1213: deadlock, or a cluster's certification)
-// was not applied and runs once more.
+// The program's database: one connection (Connection: hosts, reconnects, time-outs and the
+// repeat rules by statement kind), the literals every statement is made of (SqlLiterals), and
+// inserts stored exactly once (InsertBatch). Every statement is plain text with client-made
+// literals, one round trip each, autocommitted; an insert goes in one transaction with a token
+// row of its own (client_writes) and is looked up by it before it is repeated.
 class Database
 {
 public:
@@ -70,21 +52,16 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    void open();   // throws VelmorError with the server's text
-    void close();
-    bool isOpen() const;
-    const ConnectionSettings &settings() const { return m_settings; }
+    void open() { m_connection.open(); }   // throws VelmorError with the server's text
+    void close() { m_connection.close(); }
+    bool isOpen() const { return m_connection.isOpen(); }
+    const ConnectionSettings &settings() const { return m_connection.settings(); }
 
-    // The SQL literal of a value: NULL, digits, 'yyyy-MM-dd', 'yyyy-MM-dd hh:mm:ss', or a text
-    // escaped by the connection itself (so the session's quoting mode is honoured).
-    QString literal(const QVariant &value) const;
-    // `shape` with each ? outside quotes replaced by the literal of the next value.
-    QString format(const QString &shape, const QVariantList &values) const;
-    // A LIKE pattern that finds `text` anywhere, its %, _ and \ taken literally.
-    static QString containsPattern(const QString &text);
-    // An id held as text (the property, the order) as the value of its column: the number, or
-    // NULL when the text is empty or no number (such an id matches nothing).
-    static QVariant idValue(const QString &text);
+    const SqlLiterals &literals() const { return m_literals; }
+    QString literal(const QVariant &value) const { return m_literals.literal(value); }
+    QString format(const QString &shape, const QVariantList &values) const { return m_literals.format(shape, values); }
+    static QString containsPattern(const QString &text) { return SqlLiterals::containsPattern(text); }
+    static QVariant idValue(const QString &text) { return SqlLiterals::idValue(text); }
 
     ResultSet query(const QString &sql);
     // The rows of a select as the server sent them, each value converted only when read.
@@ -108,51 +85,29 @@ public:
     // Whether the server is a node of a synchronous cluster (asked once).
     bool onClusterNode();
     // Whether the server is MariaDB (from its greeting; no round trip).
-    bool isMariaDb() const;
+    bool isMariaDb() const { return m_connection.isMariaDb(); }
 
-    struct Counters
-    {
-        qint64 statements = 0;
-        qint64 roundTrips = 0;
-        qint64 reconnects = 0;
-    };
-    const Counters &counters() const { return m_counters; }
-    void resetCounters() { m_counters = {}; }
+    using Counters = Connection::Counters;
+    const Counters &counters() const { return m_connection.counters(); }
+    void resetCounters() { m_connection.resetCounters(); }
 
     // Called after every statement that succeeded (the error log writes held rows from here).
-    void setSucceededListener(std::function<void()> listener) { m_succeeded = std::move(listener); }
+    void setSucceededListener(std::function<void()> listener)
+    {
+        m_connection.setSucceededListener(std::move(listener));
+    }
 
-    QSqlDatabase connection() const;
+    QSqlDatabase connection() const { return m_connection.qt(); }
 
 private:
-    // Sends the statement and reads its whole answer; repeats it after a lost connection or a
-    // conflict when that is safe for its kind. `doneBeforeLoss` tells a delete found done.
-    NativeQuery run(const QString &sql, StatementKind kind, const QString &followUp = {},
-                    bool *doneBeforeLoss = nullptr);
-    static StatementKind kindOf(const QString &sql);
     ExecResult insertOnce(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within,
                           QString token);
-    // Sends the text once. A connection found lost after waiting out the time-out is closed and
-    // noted in m_timedOut.
-    NativeQuery attempt(const QByteArray &text);
-    void reopen();   // after a lost connection; tries a few times, within the time-out
-    // After a statement that waited out the time-out: whether to go on (the next server of a host
-    // list, once), or the error to report.
-    void afterTimeOut(bool &retried);
     static void conflictPause(int runs);
-    void succeeded();
     QString causal(const QString &select);   // `select` wrapped for a causal read
-    QString escape(const QString &text) const;
 
-    ConnectionSettings m_settings;
-    QList<HostAddress> m_hosts;   // in the order they are tried
-    QString m_name;
-    Counters m_counters;
-    std::function<void()> m_succeeded;
-    bool m_inListener = false;
-    bool m_tokens = true;       // false once the server turns out to lack client_writes
-    bool m_cleanupDue = true;   // old tokens go with the first token write of a connection
-    int m_cluster = -1;         // -1 unknown, 0 no, 1 a cluster node
-    bool m_timedOut = false;    // the last attempt waited out the time-out
-    QString m_syncWait;         // the session's causality setting, restored after a causal read
+    Connection m_connection;
+    SqlLiterals m_literals;
+    bool m_tokens = true;   // false once the server turns out to lack client_writes
+    int m_cluster = -1;     // -1 unknown, 0 no, 1 a cluster node
+    QString m_syncWait;     // the session's causality setting, restored after a causal read
 };

@@ -1,6 +1,7 @@
 #include "data/FieldValue.h"
 
 #include "platform/Money.h"
+#include "platform/NumberTypes.h"
 #include "platform/VelmorError.h"
 
 #include <QDate>
@@ -13,18 +14,11 @@ namespace FieldValue {
 
 FieldType typeOf(const QMetaType &type)
 {
+    if (isWholeNumberType(type))
+        return FieldType::Integer;
+    if (isFractionType(type))
+        return FieldType::Float;
     switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar: return FieldType::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float: return FieldType::Float;
     case QMetaType::QDate: return FieldType::Date;
     case QMetaType::QDateTime: return FieldType::DateTime;
     case QMetaType::Bool: return FieldType::Boolean;

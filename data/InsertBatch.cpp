@@ -69,14 +69,44 @@ QString InsertBatch::lookup(const QString &token)
     return QStringLiteral("SELECT row_id, row_count FROM client_writes WHERE token = '%1'").arg(token);
 }
 
+namespace {
+
+// Where the parenthesis opened at `open` closes, quotes and nested parentheses skipped; -1 when
+// it does not.
+qsizetype closingParenthesis(const QString &text, qsizetype open)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') && --depth == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}   // namespace
+
 QString InsertBatch::onlyInTransaction(const QString &insert)
 {
-    // The column list holds names only, so the first ") VALUES (" ends it; the values run to the
-    // last ")".
+    // The column list holds names only, so the first ") VALUES (" ends it; one row of values
+    // then runs to the last ")". Several rows, or another shape, stay as they are.
     const qsizetype values = insert.indexOf(QLatin1String(") VALUES ("));
-    if (!insert.startsWith(QLatin1String("INSERT INTO ")) || values < 0 || !insert.endsWith(QLatin1Char(')')))
+    if (!insert.startsWith(QLatin1String("INSERT INTO ")) || values < 0)
         return insert;
-    const qsizetype from = values + 10;
-    return insert.left(values + 1) + QLatin1String(" SELECT ") + insert.mid(from, insert.size() - 1 - from)
+    const qsizetype open = values + 9;
+    if (closingParenthesis(insert, open) != insert.size() - 1)
+        return insert;
+    return insert.left(values + 1) + QLatin1String(" SELECT ") + insert.mid(open + 1, insert.size() - open - 2)
         + QLatin1String(" FROM DUAL WHERE @@in_transaction = 1");
 }

@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/Database.h"
+#include "data/OrderStatus.h"
 #include "data/SteadySequence.h"
 #include "platform/VelmorError.h"
 
@@ -180,24 +181,23 @@ void Schema::installDemo(Database &db, const QDate &today)
         const int nights = int(s.in.daysTo(s.out));
         const double price = room.day;
         const double total = std::nearbyint(price) * nights;
-        QString status;
+        OrderStatus status = OrderStatus::New;
         const bool past = s.out <= today;
         const int roll = seq.next(100);
         if (roll < 6)
-            status = QStringLiteral("Canceled");
+            status = OrderStatus::Canceled;
         else if (roll < 9)
-            status = QStringLiteral("No_show");
+            status = OrderStatus::NoShow;
         else if (roll < 11)
-            status = QStringLiteral("Declined");
+            status = OrderStatus::Declined;
         else if (past)
-            status = roll < 60 ? QStringLiteral("Completed") : QStringLiteral("Complete");
+            status = roll < 60 ? OrderStatus::Completed : OrderStatus::Complete;
         else
-            status = roll < 55 ? QStringLiteral("New")
-                               : (roll < 80 ? QStringLiteral("Approved") : QStringLiteral("Complete"));
+            status = roll < 55 ? OrderStatus::New : (roll < 80 ? OrderStatus::Approved : OrderStatus::Complete);
         double paid = 0;
-        if (status == QLatin1String("Complete") || status == QLatin1String("Completed"))
+        if (status == OrderStatus::Complete || status == OrderStatus::Completed)
             paid = seq.next(10) == 0 ? total + 10 : total;
-        else if (status == QLatin1String("Approved"))
+        else if (status == OrderStatus::Approved)
             paid = std::floor(total * 0.3);
         const QVariant rating = past && seq.next(3) != 0 ? QVariant(1 + seq.next(10)) : QVariant();
         const bool card = seq.next(2) == 0;
@@ -221,7 +221,7 @@ void Schema::installDemo(Database &db, const QDate &today)
              total,
              paid,
              total - paid,
-             status,
+             OrderStatuses::text(status),
              seq.pick(comments),
              card ? QVariant(g.name) : QVariant(),
              card ? QVariant(QStringLiteral("4111111111111111")) : QVariant(),

@@ -1,6 +1,6 @@
 #include "data/TDataModule.h"
 
-#include "data/InvoiceNumbers.h"
+#include "data/InvoiceNumbering.h"
 #include "data/LoginState.h"
 #include "platform/Clock.h"
 
@@ -168,27 +168,7 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     UniQuery1->setBeforePost(stampProperty);
     // A new order's invoice number is made sure of against the other writers' as it is stored
     // (InvoiceNumbers).
-    UniQuery1->setInsertFollowUp(Dataset::InsertFollowUp{
-        [this](const Dataset &d) {
-            return d.value(QStringLiteral("invoice")).isNull()
-                ? QString()
-                : InvoiceNumbers::turnStatement(*m_db, d.value(QStringLiteral("hotel_id")));
-        },
-        [this](const Dataset &d, const QString &keySql) {
-            const QVariant invoice = d.value(QStringLiteral("invoice"));
-            return invoice.isNull()
-                ? QStringList()
-                : InvoiceNumbers::claimStatements(*m_db, d.value(QStringLiteral("hotel_id")), invoice, keySql);
-        },
-        [](const Dataset &d, const QString &keySql) {
-            return d.value(QStringLiteral("invoice")).isNull() ? QString() : InvoiceNumbers::numberStatement(keySql);
-        },
-        [](const Dataset &, const QVariant &, const ResultSet &number) {
-            QList<std::pair<QString, QVariant>> held;
-            if (number.size() == 1)
-                held.append({QStringLiteral("invoice"), number.value(0, QStringLiteral("invoice"))});
-            return held;
-        }});
+    UniQuery1->setInsertFollowUp(InvoiceNumbering(*m_db).insertFollowUp());
 
     UniQuery20 = make(QStringLiteral("UniQuery20"));
     const QStringList roomColumns = columns({"room_id", "hotel_id", "quantity", "price_day", "price_week",

@@ -1,5 +1,6 @@
 #include "documents/Biff8Workbook.h"
 
+#include "platform/NumberTypes.h"
 #include "platform/VelmorError.h"
 
 #include <QCoreApplication>
@@ -131,19 +132,7 @@ QByteArray xf(quint16 fontIndex, quint16 format, bool style, quint8 attributes)
 
 bool isNumber(const QVariant &v)
 {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong: return true;
-    default: return false;
-    }
+    return isNumberType(v.metaType());
 }
 
 // Days since 1899-12-30, the day count of the 1900 date system.

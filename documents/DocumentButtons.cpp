@@ -6,8 +6,8 @@
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
+#include "platform/Fonts.h"
 #include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "documents/DocumentFonts.h"
 
-#include "ui/Fonts.h"
+#include "platform/Fonts.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "data/LoginState.h"
+#include "data/OrderStatus.h"
 #include "data/TDataModule.h"
 #include "documents/InvoiceDocuments.h"
 #include "orders/OrderCommands.h"
@@ -129,7 +130,7 @@ void DocumentMailing::markCompleted(const QString &orderId)
                              "was not changed.")
                               .arg(orderId));
     list.setCurrentRow(row);
-    list.setText(QStringLiteral("status"), QStringLiteral("Completed"));
+    list.setText(QStringLiteral("status"), OrderStatuses::text(OrderStatus::Completed));
     // Moving on to the next order stores the change; the last order is stored in place.
     if (row + 1 < list.recordCount())
         list.setCurrentRow(row + 1);
@@ -158,7 +159,7 @@ void DocumentMailing::invoice(Origin origin)
 
     if (origin == Origin::MainWindow)
         m_ctx.dialogs.message(tr("Invoice successfully sent !"), Dialogs::Icon::None);
-    if (status == QLatin1String("Approved") || status == QLatin1String("New"))
+    if (OrderStatuses::is(status, OrderStatus::Approved) || OrderStatuses::is(status, OrderStatus::New))
         markCompleted(preparedOrder);
     m_commands.store();
 }

@@ -4,6 +4,7 @@
 #include "documents/Biff8Workbook.h"
 #include "orders/OrderCellPainters.h"
 #include "orders/OrderGridModel.h"
+#include "platform/NumberTypes.h"
 #include "platform/VelmorError.h"
 
 #include <QCoreApplication>
@@ -32,17 +33,11 @@ QVariant typed(const QVariant &v)
 {
     if (isEmptyValue(v))
         return {};
+    if (isNumberType(v.metaType()))
+        return v.toDouble();
     switch (v.metaType().id()) {
     case QMetaType::QDate: return v;
     case QMetaType::QDateTime: return v.toDate();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort: return v.toDouble();
     default: return v.toString();
     }
 }

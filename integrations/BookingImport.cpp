@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "data/LoginState.h"
+#include "data/OrderStatus.h"
 #include "data/TDataModule.h"
 #include "integrations/ChannelDocuments.h"
 #include "integrations/ChannelExchange.h"
@@ -186,13 +187,13 @@ QVariant BookingImport::findRoom(const QString &roomType, const QString &roomDes
 // there yet, is named in the closing message: the order keeps its status, the manager decides.
 void BookingImport::noteCancellation()
 {
-    if (m_ctx.login.STATUS != QLatin1String("Canceled"))
+    if (m_ctx.login.STATUS != OrderStatuses::text(OrderStatus::Canceled))
         return;
     const Dataset &existing = *m_ctx.data.qTemp1;
     const QVariant hid = Database::idValue(m_ctx.login.hid);
     for (int row = 0; row < existing.recordCount(); ++row) {
         if (hid.isNull() || existing.value(row, QStringLiteral("hotel_id")).toLongLong() != hid.toLongLong()
-            || existing.text(row, QStringLiteral("status")) == QLatin1String("Canceled"))
+            || existing.text(row, QStringLiteral("status")) == OrderStatuses::text(OrderStatus::Canceled))
             continue;
         m_cancellations << tr("Cancelled at the channel: invoice %1, %2, %3")
                                .arg(existing.text(row, QStringLiteral("invoice")),

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/LoginState.h"
+#include "data/OrderStatus.h"
 #include "integrations/ChannelAnswers.h"
 
 #include <QLocale>
@@ -36,9 +37,9 @@ QString referralName(const QString &channel)
 QString orderStatus(const QString &isCancellation)
 {
     if (isCancellation == QLatin1String("true"))
-        return QStringLiteral("Canceled");
+        return OrderStatuses::text(OrderStatus::Canceled);
     if (isCancellation == QLatin1String("false"))
-        return QStringLiteral("New");
+        return OrderStatuses::text(OrderStatus::New);
     return isCancellation;
 }
 

@@ -1,6 +1,7 @@
 #include "orders/OrderCellPainters.h"
 
-#include "ui/Colors.h"
+#include "data/OrderStatus.h"
+#include "platform/Colors.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -64,10 +65,9 @@ void CardCellPainter::paint(QPainter &painter, const QRect &cell, const QColor &
 
 StatusCellPainter::Look StatusCellPainter::lookFor(const QString &status)
 {
-    if (status == QLatin1String("Complete"))
+    if (OrderStatuses::is(status, OrderStatus::Complete))
         return Look::Tick;
-    if (status == QLatin1String("Canceled") || status == QLatin1String("Declined")
-        || status == QLatin1String("No_show"))
+    if (OrderStatuses::holdsNoRoom(status))
         return Look::Block;
     return Look::Plain;
 }

@@ -2,9 +2,10 @@
 
 #include "data/AppContext.h"
 #include "data/Dataset.h"
+#include "data/InvoiceNumbering.h"
 #include "data/LoginState.h"
+#include "data/OrderStatus.h"
 #include "data/TDataModule.h"
-#include "orders/Pricing.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ Dataset &OrderCommands::orders() const
 
 int OrderCommands::nextInvoiceNumber()
 {
-    Dataset &scratch = *m_ctx.data.qTemp1;
-    scratch.openWith(Pricing::maxInvoiceStatement(m_ctx.data.db(), m_ctx.login.hid));
-    return Pricing::nextInvoice(scratch.value(0, QStringLiteral("max(invoice)")));
+    return InvoiceNumbering(m_ctx.data.db()).next(m_ctx.login.hid);
 }
 
 // Appending first stores a pending row; when that is refused the error leaves here and no row
@@ -44,7 +43,7 @@ void OrderCommands::add()
     Dataset &list = orders();
     startOrder();
     list.setValue(QStringLiteral("prepay"), 0);
-    list.setText(QStringLiteral("status"), QStringLiteral("New"));
+    list.setText(QStringLiteral("status"), OrderStatuses::text(OrderStatus::New));
     Q_EMIT editorRequested();
 }
 
@@ -58,7 +57,7 @@ void OrderCommands::copy()
     for (int i = 0; i < guest.size(); ++i)
         list.setText(QLatin1String(kGuestColumns[i]), guest.at(i));
     list.setValue(QStringLiteral("prepay"), 0);
-    list.setText(QStringLiteral("status"), QStringLiteral("New"));
+    list.setText(QStringLiteral("status"), OrderStatuses::text(OrderStatus::New));
 }
 
 void OrderCommands::remove()

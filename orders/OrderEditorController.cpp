@@ -98,8 +98,8 @@ void OrderEditorController::save()
     // another order, and nothing more is offered or changed.
     bool sameOrder = true;
 
-    if (offersConfirmation(text("email"), text("status"), text("status"), text("total"), text("prepay"),
-                           text("email"))) {
+    const auto savedOrder = [this] { return SavedOrder{text("email"), text("status"), text("total"), text("prepay")}; };
+    if (offersConfirmation(savedOrder())) {
         if (m_dialogs.ask(tr("Do you want to send CONFIRMATION?"), Dialogs::Icon::Question)) {
             list.edit();
             if (const auto status = statusAfterConfirmation(text("prepay")))
@@ -111,7 +111,7 @@ void OrderEditorController::save()
         sameOrder = list.currentRow() >= 0 && list.text(QStringLiteral("order_id")) == m_commands.savedOrderId();
         Q_EMIT hideRequested();
     }
-    if (sameOrder && offersInvoice(text("status"), text("total"), text("prepay"), text("email"))) {
+    if (sameOrder && offersInvoice(savedOrder())) {
         if (m_dialogs.ask(tr("Do you want to send INVOICE?"), Dialogs::Icon::Question)) {
             list.edit();
             if (const auto status = statusAfterInvoice(text("total"), text("prepay")))

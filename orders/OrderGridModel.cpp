@@ -1,9 +1,9 @@
 #include "orders/OrderGridModel.h"
 
 #include "data/Dataset.h"
+#include "platform/Colors.h"
+#include "platform/Fonts.h"
 #include "platform/Money.h"
-#include "ui/Colors.h"
-#include "ui/Fonts.h"
 
 #include <QApplication>
 #include <QDate>

@@ -4,10 +4,10 @@
 #include "data/Dataset.h"
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
+#include "platform/Colors.h"
 #include "platform/ErrorSink.h"
-#include "ui/Colors.h"
+#include "platform/Fonts.h"
 #include "ui/CornerButton.h"
-#include "ui/Fonts.h"
 #include "ui/GridCursor.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "data/TDataModule.h"
 #include "platform/Clock.h"
 #include "platform/ErrorSink.h"
+#include "platform/Fonts.h"
 #include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/OrderColumns.h"
+#include "data/OrderStatus.h"
 
 #include <QVariant>
 
@@ -47,9 +48,13 @@ QString status(const Database &db, StatusFilter filter, const QString &hid, cons
     case StatusFilter::BalanceNotZero:
         condition = QStringLiteral("and (total-prepay <> 0) order by checkin asc");
         break;
-    case StatusFilter::New: condition = QStringLiteral("and (status = 'New') order by checkin asc"); break;
+    case StatusFilter::New:
+        condition =
+            QStringLiteral("and (status = %1) order by checkin asc").arg(OrderStatuses::literal(OrderStatus::New));
+        break;
     case StatusFilter::NotComplete:
-        condition = QStringLiteral("and (status <> 'Completed') order by checkin asc");
+        condition = QStringLiteral("and (status <> %1) order by checkin asc")
+                        .arg(OrderStatuses::literal(OrderStatus::Completed));
         break;
     }
     return db.format(QStringLiteral("SELECT ") + OrderColumns::selectList()

@@ -2,8 +2,8 @@
 
 #include "orders/OrderCommands.h"
 #include "platform/ErrorSink.h"
+#include "platform/Fonts.h"
 #include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 
 #include <QIcon>
 

@@ -4,20 +4,11 @@
 #include "platform/Rounding.h"
 
 #include "data/Database.h"
+#include "data/OrderStatus.h"
 
 #include <cmath>
 
 namespace Pricing {
-
-QString maxInvoiceStatement(const Database &db, const QString &hid)
-{
-    return db.format(QStringLiteral("select max(invoice) from orders where hotel_id = ?"), {Database::idValue(hid)});
-}
-
-int nextInvoice(const QVariant &maxInvoice)
-{
-    return (maxInvoice.isNull() ? 0 : maxInvoice.toInt()) + 1;
-}
 
 std::optional<QDate> defaultCheckout(const QDate &checkin, const QDate &checkout)
 {
@@ -36,7 +27,8 @@ QString conflictCondition(const Database &db, const QDate &checkin, const QDate 
 {
     const auto day = [](const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); };
     return db.format(QStringLiteral("NOT (checkout < ? OR checkin > ?) and `hotel_id` LIKE ? and room_id = ? and "
-                                    "status <> 'Canceled'"),
+                                    "status <> ")
+                         + OrderStatuses::literal(OrderStatus::Canceled),
                      {day(checkin), day(checkout), Database::idValue(hid), roomId});
 }
 

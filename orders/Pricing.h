@@ -8,13 +8,9 @@
 
 class Database;
 
-// The order rules that need no window: invoice numbers, the default check-out, the room
+// The order rules that need no window: the default check-out, the room
 // conflict check and the daily-price rule.
 namespace Pricing {
-
-// Invoice numbers count per property: one more than the largest saved one, 1 for the first.
-QString maxInvoiceStatement(const Database &db, const QString &hid);
-int nextInvoice(const QVariant &maxInvoice);
 
 // The check-out a stay gets when the check-in calendar closes: the next day, but only while
 // the check-out is empty and the check-in is a day.

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/LoginState.h"
+#include "data/OrderStatus.h"
 #include "orders/Pricing.h"
 
 namespace {
@@ -13,7 +14,7 @@ QDate dayOf(const QVariant &value)
 
 bool cancelled(const QVariant &status)
 {
-    return status.toString() == QLatin1String("Canceled");
+    return OrderStatuses::is(status.toString(), OrderStatus::Canceled);
 }
 
 }   // namespace

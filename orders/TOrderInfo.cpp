@@ -11,12 +11,12 @@
 #include "platform/Config.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorSink.h"
+#include "platform/Fonts.h"
 #include "platform/VelmorError.h"
 #include "ui/BackgroundDrag.h"
 #include "ui/CornerButton.h"
 #include "ui/DatasetMapper.h"
 #include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 #include "ui/PictureButton.h"
 
 #include <QApplication>

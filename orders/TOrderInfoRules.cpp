@@ -1,51 +1,56 @@
 #include "orders/TOrderInfoRules.h"
 
+#include "data/OrderStatus.h"
+
 namespace OrderEditorRules {
 
 QStringList statusChoices()
 {
-    return {QStringLiteral("New"), QStringLiteral("Approved"), QStringLiteral("Complete"), QStringLiteral("Canceled"),
-            QStringLiteral("No_show")};
+    QStringList out;
+    for (const OrderStatus s :
+         {OrderStatus::New, OrderStatus::Approved, OrderStatus::Complete, OrderStatus::Canceled, OrderStatus::NoShow})
+        out << OrderStatuses::text(s);
+    return out;
 }
 
 bool showsCancelled(const QString &statusBox)
 {
-    return statusBox == QLatin1String("Canceled");
+    return OrderStatuses::is(statusBox, OrderStatus::Canceled);
 }
 
-bool offersConfirmation(const QString &rowEmail, const QString &rowStatus, const QString &statusBox,
-                        const QString &totalBox, const QString &payedBox, const QString &emailBox)
+bool offersConfirmation(const SavedOrder &order)
 {
-    static const QStringList settled = {QStringLiteral("Approved"), QStringLiteral("Canceled"),
-                                        QStringLiteral("Completed")};
-    return !rowEmail.isEmpty() && !settled.contains(rowStatus) && statusBox != QLatin1String("Complete")
-        && totalBox != payedBox && !emailBox.isEmpty();
+    const std::optional<OrderStatus> status = OrderStatuses::of(order.status);
+    const bool settled = status == OrderStatus::Approved || status == OrderStatus::Canceled
+        || status == OrderStatus::Completed || status == OrderStatus::Complete;
+    return !order.email.isEmpty() && !settled && order.total != order.payed;
 }
 
-bool offersInvoice(const QString &statusBox, const QString &totalBox, const QString &payedBox, const QString &emailBox)
+bool offersInvoice(const SavedOrder &order)
 {
-    return statusBox != QLatin1String("Complete") && totalBox == payedBox && !emailBox.isEmpty();
+    return !OrderStatuses::is(order.status, OrderStatus::Complete) && order.total == order.payed
+        && !order.email.isEmpty();
 }
 
 std::optional<QString> statusAfterConfirmation(const QString &payedBox)
 {
     if (payedBox == QLatin1String("0"))
         return std::nullopt;
-    return QStringLiteral("Approved");
+    return OrderStatuses::text(OrderStatus::Approved);
 }
 
 std::optional<QString> statusAfterInvoice(const QString &totalBox, const QString &payedBox)
 {
     if (totalBox != payedBox)
         return std::nullopt;
-    return QStringLiteral("Complete");
+    return OrderStatuses::text(OrderStatus::Complete);
 }
 
 bool hidesAfterSave(const QString &statusBox)
 {
-    static const QStringList hiding = {QStringLiteral("New"), QStringLiteral("Canceled"), QStringLiteral("Approved"),
-                                       QStringLiteral("Complete")};
-    return hiding.contains(statusBox);
+    const std::optional<OrderStatus> status = OrderStatuses::of(statusBox);
+    return status == OrderStatus::New || status == OrderStatus::Canceled || status == OrderStatus::Approved
+        || status == OrderStatus::Complete;
 }
 
 bool asksToSaveOnClose(bool editingExistingRow, bool modified)

@@ -14,13 +14,22 @@ QStringList statusChoices();
 // The status box shows a cancelled order dark red.
 bool showsCancelled(const QString &statusBox);
 
-// Offer the booking confirmation: an address in the row and in the box, the row not yet
-// "Approved", "Canceled" or "Completed", the box not "Complete", and the amounts' texts differ.
-bool offersConfirmation(const QString &rowEmail, const QString &rowStatus, const QString &statusBox,
-                        const QString &totalBox, const QString &payedBox, const QString &emailBox);
+// The order as SAVE finds it, the boxes' texts written into the row: its guest's e-mail, its
+// status, and the "Total:" and "Payed:" boxes' texts.
+struct SavedOrder
+{
+    QString email;
+    QString status;
+    QString total;
+    QString payed;
+};
 
-// Offer the invoice: an address in the box, the box not "Complete", and the amounts' texts equal.
-bool offersInvoice(const QString &statusBox, const QString &totalBox, const QString &payedBox, const QString &emailBox);
+// Offer the booking confirmation: an address, the order not yet "Approved", "Canceled",
+// "Completed" or "Complete", and the amounts' texts differ.
+bool offersConfirmation(const SavedOrder &order);
+
+// Offer the invoice: an address, the order not "Complete", and the amounts' texts equal.
+bool offersInvoice(const SavedOrder &order);
 
 // The status a sent confirmation gives: "Approved" unless nothing was paid ("0").
 std::optional<QString> statusAfterConfirmation(const QString &payedBox);

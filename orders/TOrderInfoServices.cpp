@@ -2,8 +2,8 @@
 
 #include "data/Dataset.h"
 #include "orders/TOrderInfoBoxes.h"
+#include "platform/Colors.h"
 #include "platform/ErrorSink.h"
-#include "ui/Colors.h"
 #include "ui/GridCursor.h"
 
 #include <QHeaderView>

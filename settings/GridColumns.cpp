@@ -1,7 +1,7 @@
 #include "settings/GridColumns.h"
 
 #include "data/Dataset.h"
-#include "ui/PasswordLook.h"
+#include "platform/PasswordMask.h"
 
 GridColumns::GridColumns(Dataset &dataset, QList<GridColumn> columns, QObject *parent)
     : QAbstractProxyModel(parent), m_dataset(&dataset), m_columns(std::move(columns))

@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/LoginState.h"
+#include "platform/BusyPointer.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
@@ -16,20 +17,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-
-// Hourglass pointer for a transfer that reports no progress of its own.
-class WaitPointer
-{
-public:
-    WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitPointer() { QApplication::restoreOverrideCursor(); }
-    WaitPointer(const WaitPointer &) = delete;
-    WaitPointer &operator=(const WaitPointer &) = delete;
-};
-
-}   // namespace
 
 PhotosPage::PhotosPage(AppContext &ctx, QWidget *parent) : SettingsPageBase(ctx, tr("Photos"), nullptr, parent)
 {
@@ -135,7 +122,7 @@ void PhotosPage::UploadPropertyPicture(const QString &fileName, QLabel *box)
     FtpTransport ftp({photos.ftpHost, photos.ftpPort, photos.ftpUser, photos.ftpPassword});
     ftp.setCaFile(photos.caFile);
     {
-        WaitPointer wait;
+        BusyPointer wait;
         ftp.upload(folders, fileName, jpeg);
     }
     box->setPixmap(QPixmap::fromImage(QImage::fromData(jpeg, "JPEG")));

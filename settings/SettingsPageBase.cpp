@@ -3,9 +3,9 @@
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "platform/ErrorSink.h"
+#include "platform/Fonts.h"
 #include "settings/DatasetGrid.h"
 #include "ui/DatasetMapper.h"
-#include "ui/Fonts.h"
 #include "ui/PasswordLook.h"
 #include "ui/PictureButton.h"
 

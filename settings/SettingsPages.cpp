@@ -5,6 +5,7 @@
 #include "data/SessionEvents.h"
 #include "data/TDataModule.h"
 #include "platform/ErrorSink.h"
+#include "platform/Fonts.h"
 #include "settings/ChannelManagerPage.h"
 #include "settings/GoogleContactsPage.h"
 #include "settings/GridPage.h"
@@ -14,7 +15,6 @@
 #include "settings/SettingsStatements.h"
 #include "settings/SmtpPage.h"
 #include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>

@@ -71,7 +71,7 @@ QList<ChartDefinition> charts()
     };
 }
 
-const QString kExcluded = QStringLiteral(" and ") + OrderStatus::kHoldsNoRoom;
+const QString kExcluded = QStringLiteral(" and ") + OrderStatuses::holdsRoomCondition();
 
 // `shape` with {excluded} written out and every other {name} turned into a placeholder, so that
 // Database::format makes each value's literal.

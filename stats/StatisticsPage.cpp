@@ -5,11 +5,11 @@
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
 #include "platform/ErrorSink.h"
+#include "platform/Fonts.h"
 #include "stats/BarMarks.h"
 #include "stats/ChartLook.h"
 #include "stats/GanttSeries.h"
 #include "ui/FlatButton.h"
-#include "ui/Fonts.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

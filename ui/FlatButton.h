@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Colors.h"
+#include "platform/Colors.h"
 
 #include <QColor>
 #include <QPushButton>

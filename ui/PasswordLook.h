@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QChar>
+#include "platform/PasswordMask.h"
 
 class QLineEdit;
-
-// How a password shows: one "*" per character, in edits and in grids alike.
-inline constexpr QChar kPasswordMask = u'*';
 
 // Makes `edit` show its text as a password, one kPasswordMask per character.
 void showAsPassword(QLineEdit &edit);

@@ -2,9 +2,9 @@
 #include "availability/CalendarContent.h"
 #include "availability/CalendarRules.h"
 #include "data/AppContext.h"
+#include "platform/Colors.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
-#include "ui/Colors.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DateWindowState.h"
 #include "data/FieldValue.h"
+#include "data/InvoiceNumbering.h"
 #include "data/LoginState.h"
 #include "data/WriteStatements.h"
 #include "orders/DateWindow.h"
@@ -151,9 +152,9 @@ private Q_SLOTS:
         QCOMPARE(Pricing::defaultCheckout({2015, 12, 31}, {}), std::optional<QDate>(QDate(2016, 1, 1)));
         QCOMPARE(Pricing::defaultCheckout({2015, 8, 1}, {2015, 8, 5}), std::nullopt);   // a check-out stays
         QCOMPARE(Pricing::defaultCheckout({}, {}), std::nullopt);
-        QCOMPARE(Pricing::nextInvoice(QVariant()), 1);
-        QCOMPARE(Pricing::nextInvoice(QVariant(qlonglong(41))), 42);
-        QCOMPARE(Pricing::maxInvoiceStatement(*m_db, u"42"_s),
+        QCOMPARE(InvoiceNumbering::nextAfter(QVariant()), 1);
+        QCOMPARE(InvoiceNumbering::nextAfter(QVariant(qlonglong(41))), 42);
+        QCOMPARE(InvoiceNumbering::largestStatement(*m_db, u"42"_s),
                  u"select max(invoice) from orders where hotel_id = 42"_s);
     }
 
@@ -194,8 +195,8 @@ private Q_SLOTS:
         QFETCH(bool, confirmation);
         QFETCH(bool, invoice);
         using namespace OrderEditorRules;
-        QCOMPARE(offersConfirmation(rowEmail, status, status, total, payed, rowEmail), confirmation);
-        QCOMPARE(offersInvoice(status, total, payed, rowEmail), invoice);
+        QCOMPARE(offersConfirmation({rowEmail, status, total, payed}), confirmation);
+        QCOMPARE(offersInvoice({rowEmail, status, total, payed}), invoice);
     }
 
     void editorStatusRules()

@@ -3,9 +3,9 @@
 #include "orders/OrderCellPainters.h"
 #include "orders/OrderGridModel.h"
 #include "orders/OrderGridView.h"
+#include "platform/Colors.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
-#include "ui/Colors.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

@@ -1,0 +1,257 @@
+#include "data/Connection.h"
+
+#include "platform/VelmorError.h"
+
+#include <QAtomicInt>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QThread>
+
+#include <mysql.h>
+
+namespace {
+
+QAtomicInt g_connectionSerial;
+
+// Times a statement reconnects before it gives up.
+constexpr int kMaxReconnects = 30;
+
+}   // namespace
+
+// Client error codes that mean the connection is gone and may be opened again.
+bool Connection::isConnectionLost(const QSqlError &error)
+{
+    static const QStringList lost = {QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
+                                     QStringLiteral("4031"), QStringLiteral("1927")};
+    return lost.contains(error.nativeErrorCode());
+}
+
+QString Connection::describe(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
+}
+
+namespace {
+
+MYSQL *nativeOf(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.isOpen())
+        return nullptr;
+    // The driver declares the handle's type as MYSQL*, which the type system may name by the
+    // struct behind the typedef.
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
+        return nullptr;
+    return *static_cast<MYSQL *const *>(handle.data());
+}
+
+}   // namespace
+
+Connection::Connection(ConnectionSettings settings)
+    : m_settings(std::move(settings)), m_name(QStringLiteral("velmor-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+    if (!db.isValid())
+        throw VelmorError(QStringLiteral("The MySQL driver of Qt (QMYSQL) is not installed."));
+}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Connection::qt() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Connection::open()
+{
+    QSqlDatabase db = qt();
+    if (db.isOpen())
+        db.close();
+    // Qt's driver always lets a text hold several statements (an insert goes with its token row).
+    QStringList options{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(m_settings.connectTimeoutSeconds),
+                        QStringLiteral("CLIENT_FOUND_ROWS")};
+    // A server that stops answering (a dropped VPN, a black-holed route) is given up after the
+    // time-out instead of the system's quarter of an hour.
+    if (m_settings.timeoutSeconds > 0)
+        options << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(m_settings.timeoutSeconds)
+                << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(m_settings.timeoutSeconds);
+    if (m_settings.host.isEmpty()) {
+        options << QStringLiteral("UNIX_SOCKET=%1").arg(m_settings.socket);
+        db.setHostName(QStringLiteral("localhost"));
+    } else {
+        if (m_hosts.isEmpty())
+            m_hosts = HostList::parse(m_settings.host, m_settings.port);
+        // One server goes with its port apart (the library reads "host:port" as a name); a list
+        // goes whole, every entry with its port, and the library takes the first that answers.
+        db.setHostName(HostList::clientHost(m_hosts));
+        db.setPort(m_hosts.size() == 1 ? m_hosts.first().port : m_settings.port);
+    }
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    db.setDatabaseName(m_settings.database);
+    db.setUserName(m_settings.user);
+    db.setPassword(m_settings.password);
+    if (!db.open())
+        throw VelmorError(describe(db.lastError()));
+}
+
+void Connection::close()
+{
+    QSqlDatabase db = qt();
+    if (db.isOpen())
+        db.close();
+}
+
+bool Connection::isOpen() const
+{
+    return qt().isOpen();
+}
+
+NativeQuery Connection::attempt(const QByteArray &text)
+{
+    if (!qt().isOpen())
+        reopen();
+    NativeQuery q(native());
+    ++m_counters.roundTrips;
+    QElapsedTimer waited;
+    waited.start();
+    q.exec(text);
+    m_timedOut = q.error().isValid() && isConnectionLost(q.error()) && m_settings.timeoutSeconds > 0
+        && waited.elapsed() >= qint64(m_settings.timeoutSeconds) * 1000 - 250;
+    if (m_timedOut)
+        close();   // whatever the server still sends on it belongs to no statement of ours
+    return q;
+}
+
+void Connection::afterTimeOut(bool &retried)
+{
+    if (!m_timedOut)
+        return;
+    // A second server of the list may answer; one that did not answer in time is not asked again
+    // for the same statement.
+    if (m_hosts.size() > 1 && !retried) {
+        retried = true;
+        return;
+    }
+    throw VelmorError(
+        QStringLiteral("The database server did not answer within %1 seconds.").arg(m_settings.timeoutSeconds));
+}
+
+void Connection::reopen()
+{
+    // A connection killed while it is being opened fails like a lost one; a server that cannot
+    // be reached fails at once. Tries stop once the time-out has passed.
+    QElapsedTimer trying;
+    trying.start();
+    for (int tries = 1;; ++tries) {
+        ++m_counters.reconnects;
+        QElapsedTimer connecting;
+        connecting.start();
+        try {
+            open();
+            m_cleanupDue = true;
+            return;
+        } catch (const VelmorError &) {
+            // A server that takes the connection and never greets is not asked again.
+            if (m_settings.connectTimeoutSeconds > 0
+                && connecting.elapsed() >= qint64(m_settings.connectTimeoutSeconds) * 1000 - 250)
+                throw VelmorError(QStringLiteral("The database server did not answer within %1 seconds.")
+                                      .arg(m_settings.connectTimeoutSeconds));
+            if (tries >= kMaxReconnects
+                || (m_settings.timeoutSeconds > 0 && trying.elapsed() >= qint64(m_settings.timeoutSeconds) * 1000))
+                throw;
+            const QSqlError error = qt().lastError();
+            if (!isConnectionLost(error) && !error.text().contains(QLatin1String("Lost connection")))
+                throw;
+        }
+    }
+}
+
+void Connection::succeeded()
+{
+    if (m_succeeded && !m_inListener) {
+        m_inListener = true;
+        try {
+            m_succeeded();
+        } catch (...) { }
+        m_inListener = false;
+    }
+}
+
+StatementKind Connection::kindOf(const QString &sql)
+{
+    return holdsSeveralStatements(sql) ? StatementKind::Unknown : statementKind(sql);
+}
+
+NativeQuery Connection::run(const QString &sql, StatementKind kind, const QString &followUp, bool *doneBeforeLoss)
+{
+    ++m_counters.statements;
+    const QByteArray text = (followUp.isEmpty() ? sql : sql + QStringLiteral(";\n") + followUp).toUtf8();
+    NativeQuery q = attempt(text);
+    bool conflictRetried = false;
+    bool timeOutRetried = false;
+    int losses = 0;
+    while (q.error().isValid() && (followUp.isEmpty() || q.succeeded() == 0)) {
+        const QSqlError error = q.error();
+        if (error.nativeErrorCode() == QLatin1String("1213") && !conflictRetried) {
+            // Rolled back whole: nothing of it was applied.
+            conflictRetried = true;
+            q = attempt(text);
+            continue;
+        }
+        if (!isConnectionLost(error))
+            throw VelmorError(describe(error));
+        afterTimeOut(timeOutRetried);
+        reopen();
+        if (kind == StatementKind::Insert || kind == StatementKind::Unknown)
+            throw VelmorError(QStringLiteral("The connection to the database was lost before the server answered; "
+                                             "the change may or may not have been stored. (%1)")
+                                  .arg(describe(error)));
+        if (++losses >= kMaxReconnects)
+            throw VelmorError(describe(error));
+        q = attempt(text);
+        if (kind == StatementKind::Delete && !q.error().isValid() && q.affectedRows() == 0 && doneBeforeLoss)
+            *doneBeforeLoss = true;
+    }
+    // The write went through and only the read after it failed: it is read on its own.
+    if (q.error().isValid()) {
+        afterTimeOut(timeOutRetried);
+        if (isConnectionLost(q.error()))
+            reopen();
+        NativeQuery read = attempt(followUp.toUtf8());
+        if (read.error().isValid())
+            throw VelmorError(describe(read.error()));
+        q.rows() = std::move(read.rows());
+    }
+    succeeded();
+    return q;
+}
+
+st_mysql *Connection::native() const
+{
+    return nativeOf(qt());
+}
+
+bool Connection::isMariaDb() const
+{
+    MYSQL *mysql = native();
+    return mysql && QByteArray(mysql_get_server_info(mysql)).contains("MariaDB");
+}
+
+void Connection::rollback()
+{
+    NativeQuery rollback(native());
+    ++m_counters.roundTrips;
+    rollback.exec(QByteArrayLiteral("ROLLBACK"));
+}

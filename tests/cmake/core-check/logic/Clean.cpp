@@ -1,0 +1,6 @@
+#include "logic/Rule.h"
+
+int rule()
+{
+    return 1;
+}
