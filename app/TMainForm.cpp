@@ -228,7 +228,8 @@ void TMainForm::attachDataModule(TDataModule &module)
                                                         m_services.desktop, *m_http, *m_errors, module, m_login,
                                                         m_referrals, m_events, m_dateWindow});
     m_errors->attach({module, m_login, m_services.clock, [this] { return emailEdit()->text(); },
-                      [this] { return m_services.config.secrets() << passwordEdit()->text(); }});
+                      [this] { return m_services.config.secrets() << passwordEdit()->text(); },
+                      ErrorCapture::heldFileFor(module.db().settings())});
 
     // The order list with its toolbar, the order commands, and the order editor, hidden until an
     // order opens.

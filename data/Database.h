@@ -22,6 +22,12 @@ struct ConnectionSettings
     QString user;
     QString password;
     int connectTimeoutSeconds = 30;
+    // TLS on a TCP connection (a unix socket never uses it). Required: a server without TLS, or
+    // whose certificate does not verify against `caFile` (empty: the system's CAs) for the host
+    // connected to, is refused before the log-in. Preferred: TLS when the server offers it.
+    enum class Tls { Off, Preferred, Required };
+    Tls tls = Tls::Off;
+    QString caFile;
 };
 
 // The name a column of a result gets: its own, or, when an earlier column already has it (a
