@@ -52,6 +52,11 @@ bool asksForHelpOrVersion(int argc, char **argv)
 
 }   // namespace
 
+QString CommandLine::version()
+{
+    return QStringLiteral(VELMOR_VERSION);
+}
+
 std::optional<int> CommandLine::answerWithoutWindow(int &argc, char **argv)
 {
     if (!asksForHelpOrVersion(argc, argv))

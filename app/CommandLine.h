@@ -22,4 +22,7 @@ struct Parsed
 };
 Parsed parse(const QStringList &arguments);
 
+// The program's version, as --version prints it (X.Y.Z).
+QString version();
+
 }   // namespace CommandLine

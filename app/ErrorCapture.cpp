@@ -6,12 +6,49 @@
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
+#include "platform/PrivateFile.h"
+#include "platform/VelmorError.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
 const QString kHidden = QStringLiteral("*****");
 
+QByteArray toLine(const QString &token, const ErrorRow &row)
+{
+    const QJsonObject o{
+        {QStringLiteral("token"), token},
+        {QStringLiteral("hotel_id"), row.hotelId.isNull() ? QJsonValue() : QJsonValue(row.hotelId.toLongLong())},
+        {QStringLiteral("ip"), row.ip},
+        {QStringLiteral("user"), row.user},
+        {QStringLiteral("created"), row.created.toString(Qt::ISODate)},
+        {QStringLiteral("exception"), row.exception}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 }   // namespace
+
+QString ErrorCapture::heldFileFor(const ConnectionSettings &settings)
+{
+    const QByteArray database =
+        QStringList{settings.host, QString::number(settings.port), settings.socket, settings.database}
+            .join(QLatin1Char('\n'))
+            .toUtf8();
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(database, QCryptographicHash::Sha256).toHex().left(16));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("velmor/held-errors-%1.json").arg(key));
+}
 
 ErrorCapture::ErrorCapture(Dialogs &dialogs) : m_dialogs(dialogs) { }
 
@@ -28,6 +65,10 @@ void ErrorCapture::attach(Sources sources)
         if (!m_held.isEmpty())
             writeHeld();
     });
+    // Rows an earlier run could not write go now, while the connection is fresh.
+    loadHeld();
+    if (!m_held.isEmpty())
+        writeHeld();
 }
 
 void ErrorCapture::addSecret(const QString &secret)
@@ -94,11 +135,11 @@ void ErrorCapture::report(const QString &reporter, const QString &message)
             try {
                 ErrorLog::append(*m_sources->data.UniQuery2, row);
             } catch (...) {
-                m_held << row;
+                hold(row);
             }
         } else {
             // Earlier rows wait: this one goes after them.
-            m_held << row;
+            hold(row);
             writeHeld();
         }
     }
@@ -110,19 +151,108 @@ void ErrorCapture::writeHeld()
     if (!m_sources || m_writing)
         return;
     m_writing = true;
-    Database &db = m_sources->data.db();
-    // Written with the errors dataset's own insert statement, not through the dataset: this
-    // runs right after another statement, possibly in the middle of that dataset's own work.
-    while (!m_held.isEmpty()) {
-        const ErrorRow &row = m_held.first();
-        try {
-            db.execute(db.format(QStringLiteral("INSERT INTO errors (hotel_id, ip, user, created, exception) "
-                                                "VALUES (?, ?, ?, ?, ?)"),
-                                 {row.hotelId, row.ip, row.user, row.created, row.exception}));
-        } catch (...) {
-            break;
-        }
+    const qsizetype before = m_held.size();
+    while (!m_held.isEmpty() && writeOne(m_held.first()))
         m_held.removeFirst();
-    }
+    if (m_held.size() != before)
+        saveHeld();
     m_writing = false;
+}
+
+// Written with the errors dataset's own insert statement, not through the dataset: this runs
+// right after another statement, possibly in the middle of that dataset's own work.
+bool ErrorCapture::writeOne(const HeldRow &held)
+{
+    Database &db = m_sources->data.db();
+    const ErrorRow &row = held.row;
+    const QVariantList values{row.hotelId, row.ip, row.user, row.created, row.exception};
+    try {
+        if (m_tokens) {
+            // The row and its token commit together; a row whose token is there was stored before.
+            const QString batch = db.format(
+                QStringLiteral("START TRANSACTION;\n"
+                               "INSERT INTO errors (hotel_id, ip, user, created, exception) SELECT ?, ?, ?, ?, ? "
+                               "FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM client_writes WHERE token = ?);\n"
+                               "INSERT IGNORE INTO client_writes (token, row_id, row_count, created) "
+                               "VALUES (?, LAST_INSERT_ID(), ROW_COUNT(), NOW());\n"
+                               "COMMIT"),
+                QVariantList(values) << held.token << held.token);
+            try {
+                db.execute(batch);
+                return true;
+            } catch (const VelmorError &) {
+                try {
+                    db.execute(QStringLiteral("ROLLBACK"));
+                } catch (const VelmorError &) {
+                    return false;   // the server is still away
+                }
+                // The server answers: the batch failed for a reason of its own (no token table?).
+                const ResultSet table = db.query(QStringLiteral(
+                    "SELECT COUNT(*) AS n FROM information_schema.tables WHERE table_schema = DATABASE() "
+                    "AND table_name = 'client_writes'"));
+                if (table.value(0, QStringLiteral("n")).toInt() > 0)
+                    return false;
+                m_tokens = false;
+            }
+        }
+        db.execute(db.format(QStringLiteral("INSERT INTO errors (hotel_id, ip, user, created, exception) "
+                                            "VALUES (?, ?, ?, ?, ?)"),
+                             values));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ErrorCapture::hold(const ErrorRow &row)
+{
+    m_held << HeldRow{QUuid::createUuid().toString(QUuid::Id128), row};
+    saveHeld();
+}
+
+void ErrorCapture::loadHeld()
+{
+    const QString path = m_sources->heldFile;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    QByteArray text;
+    try {
+        text = PrivateFile::readOwnerOnly(path);
+    } catch (const VelmorError &) {
+        return;   // not a file of this user's own: nothing of this program's
+    }
+    for (const QByteArray &line : text.split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        const QString token = o.value(QStringLiteral("token")).toString();
+        if (token.isEmpty() || m_held.end() != std::find_if(m_held.begin(), m_held.end(), [&](const HeldRow &h) {
+                                   return h.token == token;
+                               }))
+            continue;
+        const QJsonValue hotel = o.value(QStringLiteral("hotel_id"));
+        m_held << HeldRow{token,
+                          {hotel.isDouble() ? QVariant(qlonglong(hotel.toDouble())) : QVariant(),
+                           o.value(QStringLiteral("ip")).toString(), o.value(QStringLiteral("user")).toString(),
+                           QDateTime::fromString(o.value(QStringLiteral("created")).toString(), Qt::ISODate),
+                           o.value(QStringLiteral("exception")).toString()}};
+    }
+}
+
+void ErrorCapture::saveHeld()
+{
+    const QString path = m_sources ? m_sources->heldFile : QString();
+    if (path.isEmpty())
+        return;
+    try {
+        if (m_held.isEmpty()) {
+            QFile::remove(path);
+            return;
+        }
+        QByteArray text;
+        for (const HeldRow &held : std::as_const(m_held))
+            text += toLine(held.token, held.row) + '\n';
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        PrivateFile::write(path, text);
+    } catch (const VelmorError &) {
+        // The rows stay held in memory; the file is for a run that ends before the server is back.
+    }
 }

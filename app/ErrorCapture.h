@@ -12,6 +12,7 @@
 #include <optional>
 
 class Clock;
+struct ConnectionSettings;
 class Config;
 class Dataset;
 class Dialogs;
@@ -24,8 +25,11 @@ struct LoginState;
 // either: a secret that the database server quotes back from a statement is blotted out first
 // (scrub()); the rest of the message is left exactly as it was.
 //
-// A row that cannot be written (the database is down) is held in memory; the held rows are
-// written, in order, right after the next statement that succeeds.
+// A row that cannot be written (the database is down) is held, in memory and in a file of the
+// user's own (owner-only, one per database); the held rows are written, in order, right after
+// the next statement that succeeds, also in the next run of the program when this one ended
+// first. Each goes with a token of its own into `client_writes` in the same transaction, so a
+// row whose answer was lost, or whose file outlived the write, is never stored twice.
 class ErrorCapture final : public ErrorSink
 {
 public:
@@ -36,6 +40,7 @@ public:
         const Clock &clock;
         std::function<QString()> user;          // the login page's e-mail text
         std::function<QStringList()> secrets;   // texts that must never be logged or shown
+        QString heldFile;                       // where held rows wait; empty: only in memory
     };
 
     explicit ErrorCapture(Dialogs &dialogs);
@@ -43,8 +48,11 @@ public:
     ErrorCapture(const ErrorCapture &) = delete;
     ErrorCapture &operator=(const ErrorCapture &) = delete;
 
-    // Until this runs (the data module does not exist yet) errors are only shown.
+    // Until this runs (the data module does not exist yet) errors are only shown. Takes over the
+    // rows an earlier run left in `heldFile`.
     void attach(Sources sources);
+    // The file of held rows for the database of `settings`, in the user's data folder.
+    static QString heldFileFor(const ConnectionSettings &settings);
 
     void report(const QString &reporter, const QString &message) override;
 
@@ -58,9 +66,20 @@ public:
     void writeHeld();
 
 private:
+    struct HeldRow
+    {
+        QString token;
+        ErrorRow row;
+    };
+    void hold(const ErrorRow &row);
+    void loadHeld();
+    void saveHeld();
+    bool writeOne(const HeldRow &held);
+
     Dialogs &m_dialogs;
     std::optional<Sources> m_sources;
     QStringList m_knownSecrets;
-    QList<ErrorRow> m_held;
+    QList<HeldRow> m_held;
     bool m_writing = false;
+    bool m_tokens = true;   // false once the server turns out to lack client_writes
 };

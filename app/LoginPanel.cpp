@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -64,6 +65,12 @@ LoginPanel::LoginPanel(SettingsKey &key, CredentialStore &credentials, QWidget *
     m_joinUs->setGeometry(kLeft + 100, 262, 300, 28);
     m_joinUs->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
+    // The wait after wrong credentials: LOGIN is off until it ends.
+    m_wait = new QTimer(this);
+    m_wait->setObjectName(QStringLiteral("LoginWait"));
+    m_wait->setSingleShot(true);
+    connect(m_wait, &QTimer::timeout, m_loginButton, [this] { m_loginButton->setEnabled(true); });
+
     m_email->installEventFilter(this);
     m_password->installEventFilter(this);
     readRememberedCredentials();
@@ -99,8 +106,19 @@ void LoginPanel::attach(AppContext &ctx, LoginSession::WindowSteps steps)
 
 void LoginPanel::login()
 {
-    if (m_session)
-        m_session->run({m_email->text(), m_password->text(), m_remember->isChecked()}, m_steps);
+    if (!m_session || waiting())
+        return;
+    if (m_session->run({m_email->text(), m_password->text(), m_remember->isChecked()}, m_steps)) {
+        m_throttle.succeeded();
+        return;
+    }
+    m_loginButton->setEnabled(false);
+    m_wait->start(m_throttle.failed() * 1000);
+}
+
+bool LoginPanel::waiting() const
+{
+    return m_wait->isActive();
 }
 
 bool LoginPanel::eventFilter(QObject *watched, QEvent *event)

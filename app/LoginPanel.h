@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LoginSession.h"
+#include "app/LoginThrottle.h"
 
 #include <QObject>
 
@@ -11,6 +12,7 @@ class FlatButton;
 class PictureButton;
 class QCheckBox;
 class QLineEdit;
+class QTimer;
 class QWidget;
 class SettingsKey;
 struct AppContext;
@@ -30,8 +32,11 @@ public:
     // window's part of LOGIN.
     void attach(AppContext &ctx, LoginSession::WindowSteps steps);
 
-    // LOGIN with the edits' texts. Throws VelmorError at the step that failed.
+    // LOGIN with the edits' texts. Throws VelmorError at the step that failed. After wrong
+    // credentials LOGIN (button and Enter) waits as LoginThrottle says; the window stays usable.
     void login();
+    // Whether LOGIN is waiting after failed attempts.
+    bool waiting() const;
 
     QLineEdit *emailEdit() const { return m_email; }
     QLineEdit *passwordEdit() const { return m_password; }
@@ -53,4 +58,6 @@ private:
     AppContext *m_ctx = nullptr;
     std::unique_ptr<LoginSession> m_session;
     LoginSession::WindowSteps m_steps;
+    LoginThrottle m_throttle;
+    QTimer *m_wait;
 };

@@ -73,9 +73,10 @@ bool LoginSession::run(const Credentials &credentials, const WindowSteps &steps)
     login.external_ip = address.ip;
     login.hostname = address.host;
 
-    // 2-3. The manager, both texts exactly as typed.
+    // 2-3. The manager, both texts exactly as typed. The password is compared byte for byte: the
+    // column's collation would take "Secret" for "sécret  ".
     Dataset &manager = *data.UniQuery10;
-    manager.openWith(db.format(QStringLiteral("select * from manager where email = ? and password = ?"),
+    manager.openWith(db.format(QStringLiteral("select * from manager where email = ? and CAST(password AS BINARY) = ?"),
                                {email, credentials.password}));
     if (manager.isEmpty()) {
         login.hid = QStringLiteral("0");

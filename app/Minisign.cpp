@@ -2,6 +2,7 @@
 
 #include "platform/VelmorError.h"
 
+#include <QIODevice>
 #include <QList>
 
 #include <algorithm>
@@ -59,7 +60,18 @@ Minisign::PublicKey Minisign::parsePublicKey(const QString &text)
     return {raw.mid(kAlgorithmSize, kKeyIdSize), raw.mid(kAlgorithmSize + kKeyIdSize)};
 }
 
-QByteArray Minisign::verify(const PublicKey &key, const QByteArray &data, const QByteArray &signature)
+namespace {
+
+struct Parsed
+{
+    QByteArray algorithm;
+    QByteArray fileSignature;
+    QByteArray trustedComment;
+    QByteArray globalSignature;
+};
+
+// The parts of a signature file made with `key`.
+Parsed parse(const Minisign::PublicKey &key, const QByteArray &signature)
 {
     initSodium();
     QList<QByteArray> lines = signature.split('\n');
@@ -75,30 +87,82 @@ QByteArray Minisign::verify(const PublicKey &key, const QByteArray &data, const 
     if (sigLine.size() != kAlgorithmSize + kKeyIdSize + crypto_sign_BYTES
         || globalSignature.size() != crypto_sign_BYTES)
         throw notMinisign();
-    const QByteArray algorithm = sigLine.left(kAlgorithmSize);
+    Parsed p;
+    p.algorithm = sigLine.left(kAlgorithmSize);
     const QByteArray keyId = sigLine.mid(kAlgorithmSize, kKeyIdSize);
-    const QByteArray fileSignature = sigLine.mid(kAlgorithmSize + kKeyIdSize);
-    if (algorithm != kEd25519 && algorithm != kEd25519Prehashed)
+    p.fileSignature = sigLine.mid(kAlgorithmSize + kKeyIdSize);
+    if (p.algorithm != kEd25519 && p.algorithm != kEd25519Prehashed)
         throw notMinisign();
     if (keyId != key.keyId)
         throw VelmorError(QStringLiteral("The update was signed with another key (key id %1, expected %2).")
-                              .arg(keyIdText(keyId), keyIdText(key.keyId)));
+                              .arg(Minisign::keyIdText(keyId), Minisign::keyIdText(key.keyId)));
+    p.trustedComment = lines[2].mid(kTrustedPrefix.size());
+    p.globalSignature = globalSignature;
+    return p;
+}
 
+// The trusted comment is signed together with the file's signature.
+void checkComment(const Minisign::PublicKey &key, const Parsed &p)
+{
+    if (!verifyDetached(p.globalSignature, p.fileSignature + p.trustedComment, key.key))
+        throw VelmorError(QStringLiteral("The trusted comment of the update's signature has been altered."));
+}
+
+void checkFile(const Minisign::PublicKey &key, const Parsed &p, const QByteArray &message)
+{
+    if (!verifyDetached(p.fileSignature, message, key.key))
+        throw VelmorError(QStringLiteral("The update's signature does not match the downloaded file."));
+}
+
+}   // namespace
+
+QByteArray Minisign::trustedComment(const PublicKey &key, const QByteArray &signature)
+{
+    const Parsed p = parse(key, signature);
+    checkComment(key, p);
+    return p.trustedComment;
+}
+
+QByteArray Minisign::verify(const PublicKey &key, const QByteArray &data, const QByteArray &signature)
+{
+    const Parsed p = parse(key, signature);
     QByteArray message = data;
-    if (algorithm == kEd25519Prehashed) {
+    if (p.algorithm == kEd25519Prehashed) {
         message = QByteArray(crypto_generichash_BYTES_MAX, Qt::Uninitialized);
         crypto_generichash(reinterpret_cast<unsigned char *>(message.data()), static_cast<size_t>(message.size()),
                            reinterpret_cast<const unsigned char *>(data.constData()),
                            static_cast<unsigned long long>(data.size()), nullptr, 0);
     }
-    if (!verifyDetached(fileSignature, message, key.key))
-        throw VelmorError(QStringLiteral("The update's signature does not match the downloaded file."));
+    checkFile(key, p, message);
+    checkComment(key, p);
+    return p.trustedComment;
+}
 
-    // The trusted comment is signed together with the file's signature.
-    const QByteArray trustedComment = lines[2].mid(kTrustedPrefix.size());
-    if (!verifyDetached(globalSignature, fileSignature + trustedComment, key.key))
-        throw VelmorError(QStringLiteral("The trusted comment of the update's signature has been altered."));
-    return trustedComment;
+QByteArray Minisign::verify(const PublicKey &key, QIODevice &file, const QByteArray &signature)
+{
+    const Parsed p = parse(key, signature);
+    if (!file.seek(0))
+        throw VelmorError(QStringLiteral("The downloaded update cannot be read back: %1").arg(file.errorString()));
+    if (p.algorithm != kEd25519Prehashed) {
+        // The legacy form signs the file itself.
+        checkFile(key, p, file.readAll());
+        checkComment(key, p);
+        return p.trustedComment;
+    }
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1 << 16);
+        if (chunk.isEmpty())
+            throw VelmorError(QStringLiteral("The downloaded update cannot be read back: %1").arg(file.errorString()));
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(chunk.constData()),
+                                  static_cast<unsigned long long>(chunk.size()));
+    }
+    QByteArray hash(crypto_generichash_BYTES_MAX, Qt::Uninitialized);
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char *>(hash.data()), size_t(hash.size()));
+    checkFile(key, p, hash);
+    checkComment(key, p);
+    return p.trustedComment;
 }
 
 QString Minisign::keyIdText(const QByteArray &keyId)

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/CommandLine.h"
 #include "app/InstanceLock.h"
 #include "app/TMainForm.h"
 #include "app/TSplashform.h"
@@ -30,6 +31,17 @@ void tell(Dialogs &dialogs, const QString &message)
     dialogs.message(message, Dialogs::Icon::Critical);
 }
 
+ConnectionSettings::Tls tlsFor(const DatabaseSettings &database)
+{
+    switch (database.effectiveTls()) {
+    case DatabaseTls::Preferred: return ConnectionSettings::Tls::Preferred;
+    case DatabaseTls::Off: return ConnectionSettings::Tls::Off;
+    case DatabaseTls::Required:
+    case DatabaseTls::Default: break;
+    }
+    return ConnectionSettings::Tls::Required;
+}
+
 // The connection settings of the configured server, or of the private server (started here).
 ConnectionSettings connectionFor(const Config &config, std::unique_ptr<EmbeddedServer> &server,
                                  const QString &embeddedFolder, const Clock &clock)
@@ -43,6 +55,10 @@ ConnectionSettings connectionFor(const Config &config, std::unique_ptr<EmbeddedS
         s.socket = config.database.socket;
         s.user = config.database.user;
         s.password = config.database.password;
+        if (!s.host.isEmpty()) {
+            s.tls = tlsFor(config.database);
+            s.caFile = config.database.caFile;
+        }
         return s;
     }
     server =
@@ -92,13 +108,21 @@ int runVelmor(const StartupOptions &options)
         tell(dialogs, e.message());
         return 1;
     }
+    if (!config.updateSettingsIgnored.isEmpty()) {
+        std::fprintf(stderr, "velmor: %s\n", qPrintable(config.updateSettingsIgnored));
+        dialogs.message(config.updateSettingsIgnored, Dialogs::Icon::Warning);
+    }
     UpdateInstaller(QCoreApplication::applicationFilePath()).removeLeftover();
 
     auto splash = std::make_unique<TSplashform>();
     splash->start();
-    switch (splash->CheckAndUpdate(dialogs,
-                                   {config.updateUrl, config.updatePublicKey, QCoreApplication::applicationFilePath(),
-                                    options.arguments.mid(1)})) {
+    UpdateCheck::Settings update;
+    update.baseUrl = config.updateUrl;
+    update.publicKey = config.updatePublicKey;
+    update.executablePath = QCoreApplication::applicationFilePath();
+    update.currentVersion = CommandLine::version();
+    update.arguments = options.arguments.mid(1);
+    switch (splash->CheckAndUpdate(dialogs, update)) {
     case UpdateCheck::Result::End: return 1;
     case UpdateCheck::Result::Restarted: return 0;
     case UpdateCheck::Result::Continue: break;

@@ -221,7 +221,8 @@ void TMainForm::attachDataModule(TDataModule &module)
                                                         m_services.desktop, *m_http, *m_errors, module, m_login,
                                                         m_referrals, m_events, m_dateWindow});
     m_errors->attach({module, m_login, m_services.clock, [this] { return emailEdit()->text(); },
-                      [this] { return m_services.config.secrets() << passwordEdit()->text(); }});
+                      [this] { return m_services.config.secrets() << passwordEdit()->text(); },
+                      ErrorCapture::heldFileFor(module.db().settings())});
     // A save that meets another desk's change to the same field asks which value stays.
     module.setConflictResolver([&dialogs = m_services.dialogs](const RowConflict &conflict) {
         const bool keepTheirs =

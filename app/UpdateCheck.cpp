@@ -5,6 +5,7 @@
 #include "app/UpdateInstaller.h"
 #include "platform/Dialogs.h"
 #include "platform/HttpClient.h"
+#include "platform/ProcessLock.h"
 #include "platform/VelmorError.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <cstdio>
@@ -85,29 +87,80 @@ UpdateCheck::Result UpdateCheck::offerUpdate(const QString &url, qint64 remoteSi
                           Dialogs::Icon::Warning);
         return Result::Continue;
     }
-
-    if (!m_dialogs.ask(tr("New version found. Do you want to update?"), Dialogs::Icon::Information))
+    // The download is held to the size announced: without one it could be of any size.
+    if (remoteSize < 0) {
+        m_dialogs.message(tr("The update server does not say how large the new version is: it is not installed."),
+                          Dialogs::Icon::Warning);
         return Result::Continue;
+    }
 
-    Q_EMIT statusChanged(tr("Downloading: ") + QString::number(remoteSize));
+    // The signature first: its signed trusted comment says which version is offered.
+    QByteArray signature;
+    QString version;
     try {
         const QString signatureUrl = url + QStringLiteral(".minisig");
-        QByteArray signature;
         try {
-            signature = m_http.get(QUrl(signatureUrl)).body;
+            signature = m_http.get(QUrl(signatureUrl), {}, HttpLimits{0, kMaxSignatureBytes}).body;
         } catch (const VelmorError &e) {
             throw VelmorError(tr("The signature %1 could not be downloaded (%2).").arg(signatureUrl, e.message()));
         }
+        version = versionOf(Minisign::trustedComment(key, signature));
+    } catch (const VelmorError &e) {
+        logLine(e.message());
+        m_dialogs.message(tr("The update failed: %1").arg(e.message()), Dialogs::Icon::Critical);
+        return Result::End;
+    }
+    if (version.isEmpty()) {
+        m_dialogs.message(tr("The update's signature names no version (\"version:\" in its trusted comment): it is "
+                             "not installed."),
+                          Dialogs::Icon::Warning);
+        return Result::Continue;
+    }
+    if (!isNewer(version, m_settings.currentVersion)) {
+        // The same version built another way is no update; an older one is refused, saying so.
+        logLine(QStringLiteral("the update server offers version %1; this is version %2")
+                    .arg(version, m_settings.currentVersion));
+        if (isNewer(m_settings.currentVersion, version))
+            m_dialogs.message(tr("The update server offers version %1, older than this version %2: it is not "
+                                 "installed.")
+                                  .arg(version, m_settings.currentVersion),
+                              Dialogs::Icon::Warning);
+        return Result::Continue;
+    }
 
-        const auto connection = connect(&m_http, &HttpClient::progress, this, [this](qint64 done, qint64 total) {
-            Q_EMIT statusChanged(tr("Downloading: ") + sizeText(done));
-            Q_EMIT downloadProgress(done, total);
-        });
-        const auto disconnectProgress = qScopeGuard([connection] { disconnect(connection); });
-        const HttpResponse program = m_http.get(QUrl(url));
-        Q_EMIT downloadFinished();
+    if (!m_dialogs.ask(tr("New version found. Do you want to update?"), Dialogs::Icon::Information))
+        return Result::Continue;
+    return download(url, remoteSize, signature, key);
+}
 
-        installer.install(program.body, signature, key);
+UpdateCheck::Result UpdateCheck::download(const QString &url, qint64 remoteSize, const QByteArray &signature,
+                                          const Minisign::PublicKey &key)
+{
+    const UpdateInstaller installer(m_settings.executablePath);
+    Q_EMIT statusChanged(tr("Downloading: ") + QString::number(remoteSize));
+    try {
+        // Held until the new version replaced this one (or the attempt failed).
+        const std::unique_ptr<ProcessLock> lock = installer.lock();
+        if (!lock) {
+            m_dialogs.message(tr("Another copy of Velmor is installing an update right now; this copy starts as "
+                                 "it is."),
+                              Dialogs::Icon::Information);
+            return Result::Continue;
+        }
+        {
+            const std::unique_ptr<QTemporaryFile> file = installer.newDownload();
+            {
+                const auto connection =
+                    connect(&m_http, &HttpClient::progress, this, [this](qint64 done, qint64 total) {
+                        Q_EMIT statusChanged(tr("Downloading: ") + sizeText(done));
+                        Q_EMIT downloadProgress(done, total);
+                    });
+                const auto disconnectProgress = qScopeGuard([connection] { disconnect(connection); });
+                m_http.download(QUrl(url), *file, HttpLimits{0, remoteSize});
+            }
+            Q_EMIT downloadFinished();
+            installer.install(*file, signature, key);
+        }   // the download's file is let go of: the new program can be started
         if (m_settings.restart) {
             m_settings.restart(installer.executablePath(), m_settings.arguments);
             return Result::Restarted;
@@ -118,6 +171,46 @@ UpdateCheck::Result UpdateCheck::offerUpdate(const QString &url, qint64 remoteSi
         m_dialogs.message(tr("The update failed: %1").arg(e.message()), Dialogs::Icon::Critical);
         return Result::End;
     }
+}
+
+QString UpdateCheck::versionOf(const QByteArray &trustedComment)
+{
+    for (const QByteArray &field : trustedComment.split('\t')) {
+        if (field.startsWith("version:"))
+            return QString::fromUtf8(field.mid(8)).trimmed();
+    }
+    return {};
+}
+
+namespace {
+
+// The numbers of "X.Y.Z"; empty when the text is no such version.
+QList<int> versionNumbers(const QString &text)
+{
+    QList<int> numbers;
+    for (const QString &part : text.trimmed().split(QLatin1Char('.'))) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 0 || part.isEmpty() || !part.at(0).isDigit())
+            return {};
+        numbers << n;
+    }
+    return numbers;
+}
+
+}   // namespace
+
+bool UpdateCheck::isNewer(const QString &candidate, const QString &current)
+{
+    const QList<int> a = versionNumbers(candidate), b = versionNumbers(current);
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < qMax(a.size(), b.size()); ++i) {
+        const int x = a.value(i), y = b.value(i);
+        if (x != y)
+            return x > y;
+    }
+    return false;
 }
 
 QString UpdateCheck::noticeFile() const

@@ -1,10 +1,12 @@
 #include "app/UpdateInstaller.h"
 
+#include "platform/ProcessLock.h"
 #include "platform/VelmorError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,25 +20,6 @@ QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
-
-// Removes the temporary file unless it was handed over.
-class TemporaryFile
-{
-public:
-    explicit TemporaryFile(QString path) : m_path(std::move(path)) { }
-    ~TemporaryFile()
-    {
-        if (!m_kept)
-            QFile::remove(m_path);
-    }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
-    void keep() { m_kept = true; }
-
-private:
-    QString m_path;
-    bool m_kept = false;
-};
 
 }   // namespace
 
@@ -57,17 +40,49 @@ QString UpdateInstaller::serverFileName() const
 #endif
 }
 
-QString UpdateInstaller::temporaryPath() const
+QString UpdateInstaller::downloadTemplate() const
 {
-    return QFileInfo(m_executable).dir().filePath(programName() + QStringLiteral(".tmp"));
+    return QFileInfo(m_executable).dir().filePath(programName() + QStringLiteral(".XXXXXX.tmp"));
 }
 
 void UpdateInstaller::removeLeftover() const
 {
-    const QString tmp = temporaryPath();
-    // Never the program itself, whatever it is called.
-    if (QFileInfo(tmp).canonicalFilePath() != QFileInfo(m_executable).canonicalFilePath())
-        QFile::remove(tmp);
+    // An installer at work holds the lock: its download is not a leftover.
+    std::unique_ptr<ProcessLock> held;
+    try {
+        held = lock();
+    } catch (const VelmorError &) {
+        return;   // no executable to lock: nothing was installed beside it
+    }
+    if (!held)
+        return;
+    const QDir folder = QFileInfo(m_executable).dir();
+    const QString program = QFileInfo(m_executable).canonicalFilePath();
+    // The names of this program's downloads only (and the single name of earlier versions).
+    const QStringList names{programName() + QStringLiteral(".??????.tmp"), programName() + QStringLiteral(".tmp")};
+    for (const QString &name : folder.entryList(names, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = folder.filePath(name);
+        // Never the program itself, whatever it is called.
+        if (QFileInfo(path).canonicalFilePath() != program)
+            QFile::remove(path);
+    }
+}
+
+std::unique_ptr<ProcessLock> UpdateInstaller::lock() const
+{
+    auto held = std::make_unique<ProcessLock>(m_executable, false);
+    if (!held->tryLock())
+        return nullptr;
+    return held;
+}
+
+std::unique_ptr<QTemporaryFile> UpdateInstaller::newDownload() const
+{
+    auto file = std::make_unique<QTemporaryFile>(downloadTemplate());
+    if (!file->open())
+        throw VelmorError(
+            QStringLiteral("Cannot write the update beside %1: %2").arg(m_executable, file->errorString()));
+    return file;
 }
 
 bool UpdateInstaller::packageManaged() const
@@ -82,35 +97,24 @@ bool UpdateInstaller::packageManaged() const
     return ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
 }
 
-void UpdateInstaller::install(const QByteArray &program, const QByteArray &signature,
+void UpdateInstaller::install(QTemporaryFile &download, const QByteArray &signature,
                               const Minisign::PublicKey &key) const
 {
-    const QString tmp = temporaryPath();
-    QFile::remove(tmp);
-    TemporaryFile guard(tmp);
-    QFile file(tmp);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
-        throw VelmorError(QStringLiteral("Cannot write %1: %2").arg(tmp, file.errorString()));
-    if (file.write(program) != program.size() || !file.flush() || ::fsync(file.handle()) != 0)
-        throw VelmorError(QStringLiteral("Cannot write %1: %2").arg(tmp, file.errorString()));
-
+    const QString tmp = download.fileName();
+    if (!download.flush() || ::fsync(download.handle()) != 0)
+        throw VelmorError(QStringLiteral("Cannot write %1: %2").arg(tmp, download.errorString()));
     // Check what lies on the disk, which is what will run.
-    file.seek(0);
-    const QByteArray written = file.readAll();
-    file.close();
-    if (written != program)
-        throw VelmorError(QStringLiteral("Cannot write %1: the file reads back differently.").arg(tmp));
-    Minisign::verify(key, written, signature);
+    Minisign::verify(key, download, signature);
 
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                             | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                             | QFileDevice::ExeOther))
-        throw VelmorError(QStringLiteral("Cannot make %1 executable: %2").arg(tmp, file.errorString()));
+    if (!download.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                 | QFileDevice::ExeOther))
+        throw VelmorError(QStringLiteral("Cannot make %1 executable: %2").arg(tmp, download.errorString()));
     // rename() replaces the executable in one step: a reader sees the old or the new file, never
     // a part of one. The running program keeps its old, now unlinked, file.
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(m_executable).constData()) != 0)
         throw VelmorError(QStringLiteral("Cannot replace %1: %2").arg(m_executable, systemError()));
-    guard.keep();
+    download.setAutoRemove(false);
 }
 
 void UpdateInstaller::restart(const QStringList &arguments) const

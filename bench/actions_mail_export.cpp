@@ -60,6 +60,7 @@ BenchRegistration invoiceMail({
         config.mail.port = mailServer().port;
         config.mail.invoiceUser = QStringLiteral("invoices");
         config.mail.invoicePassword = QStringLiteral("bench-pass");
+        config.mail.allowPlainLogin = true;   // the bench's mail server on loopback offers no TLS
     },
 });
 

@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/MariaDbDriver.h"
 #include "platform/VelmorError.h"
 
 #include <QAtomicInt>
@@ -54,9 +55,7 @@ MYSQL *nativeOf(const QSqlDatabase &db)
 Connection::Connection(ConnectionSettings settings)
     : m_settings(std::move(settings)), m_name(QStringLiteral("velmor-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
-    if (!db.isValid())
-        throw VelmorError(QStringLiteral("The MySQL driver of Qt (QMYSQL) is not installed."));
+    QSqlDatabase::addDatabase(new MariaDbDriver, m_name);
 }
 
 Connection::~Connection()
@@ -79,18 +78,17 @@ void Connection::open()
     QSqlDatabase db = qt();
     if (db.isOpen())
         db.close();
-    // Qt's driver always lets a text hold several statements (an insert goes with its token row).
-    QStringList options{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(m_settings.connectTimeoutSeconds),
-                        QStringLiteral("CLIENT_FOUND_ROWS")};
-    // A server that stops answering (a dropped VPN, a black-holed route) is given up after the
-    // time-out instead of the system's quarter of an hour.
-    if (m_settings.timeoutSeconds > 0)
-        options << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(m_settings.timeoutSeconds)
-                << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(m_settings.timeoutSeconds);
+    MariaDbDriver::Options options;
+    options.connectTimeoutSeconds = m_settings.connectTimeoutSeconds;
+    options.timeoutSeconds = m_settings.timeoutSeconds;
     if (m_settings.host.isEmpty()) {
-        options << QStringLiteral("UNIX_SOCKET=%1").arg(m_settings.socket);
+        options.unixSocket = m_settings.socket;
         db.setHostName(QStringLiteral("localhost"));
     } else {
+        options.tls = m_settings.tls == ConnectionSettings::Tls::Required ? MariaDbDriver::Tls::Required
+            : m_settings.tls == ConnectionSettings::Tls::Preferred        ? MariaDbDriver::Tls::Preferred
+                                                                          : MariaDbDriver::Tls::Off;
+        options.caFile = m_settings.caFile;
         if (m_hosts.isEmpty())
             m_hosts = HostList::parse(m_settings.host, m_settings.port);
         // One server goes with its port apart (the library reads "host:port" as a name); a list
@@ -98,12 +96,26 @@ void Connection::open()
         db.setHostName(HostList::clientHost(m_hosts));
         db.setPort(m_hosts.size() == 1 ? m_hosts.first().port : m_settings.port);
     }
-    db.setConnectOptions(options.join(QLatin1Char(';')));
+    auto *driver = static_cast<MariaDbDriver *>(db.driver());   // the one the constructor made
+    driver->setOptions(options);
     db.setDatabaseName(m_settings.database);
     db.setUserName(m_settings.user);
     db.setPassword(m_settings.password);
-    if (!db.open())
+    if (!db.open()) {
+        if (options.tls == MariaDbDriver::Tls::Required && db.lastError().nativeErrorCode() == QLatin1String("2026"))
+            throw VelmorError(QStringLiteral("The database server %1 was refused (%2): the connection requires TLS "
+                                             "with a certificate that verifies for the server's name ([database] "
+                                             "ssl). Name the authority of its certificate in [database] ca_file, or "
+                                             "set ssl to preferred or off where the link needs no protection.")
+                                  .arg(m_settings.host, describe(db.lastError())));
         throw VelmorError(describe(db.lastError()));
+    }
+    if (options.tls == MariaDbDriver::Tls::Required && driver->cipher().isEmpty()) {
+        db.close();
+        throw VelmorError(QStringLiteral("The database server %1 was refused: the connection requires TLS "
+                                         "([database] ssl) and it is not encrypted.")
+                              .arg(m_settings.host));
+    }
 }
 
 void Connection::close()

@@ -23,6 +23,12 @@ struct ConnectionSettings
     // How long a statement may wait for the server's answer (and the server for a statement's
     // text) before the connection counts as lost; 0: no limit.
     int timeoutSeconds = 30;
+    // TLS on a TCP connection (a unix socket never uses it). Required: a server without TLS, or
+    // whose certificate does not verify against `caFile` (empty: the system's CAs) for the host
+    // connected to, is refused before the log-in. Preferred: TLS when the server offers it.
+    enum class Tls { Off, Preferred, Required };
+    Tls tls = Tls::Off;
+    QString caFile;
 };
 
 // The one connection of a program to its server: the host list, opening and reopening, the

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <memory>
@@ -53,8 +54,13 @@ struct ResultFree
 
 bool NativeQuery::fail(const char *what)
 {
+    unsigned int code = mysql_errno(m_mysql);
+    // On a connection that was open, a failing TLS layer (the server gone in the middle of a
+    // record) is a lost connection like any other: it is opened again.
+    if (code == CR_SSL_CONNECTION_ERROR)
+        code = CR_SERVER_LOST;
     m_error = QSqlError(QLatin1String(what), QString::fromUtf8(mysql_error(m_mysql)), QSqlError::StatementError,
-                        QString::number(mysql_errno(m_mysql)));
+                        QString::number(code));
     return false;
 }
 

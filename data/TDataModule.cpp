@@ -190,8 +190,21 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     uSMTP = make(QStringLiteral("uSMTP"));
     const QStringList smtpColumns =
         columns({"hotel_id", "host", "username", "password", "port", "signature", "approval_text", "invoice_text"});
-    uSMTP->setWriteRules({QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), smtpColumns, smtpColumns, true});
-    uSMTP->setBeforePost(stampProperty);
+    uSMTP->setWriteRules(
+        {QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), smtpColumns, smtpColumns, true});
+    // The account's own plain log-in choice is written where the table has it (a shared server
+    // whose schema predates it lacks the column), and a new row says no unless told otherwise.
+    const QString plainLogin = QStringLiteral("allow_plain_login");
+    connect(uSMTP, &Dataset::opened, this, [this, smtpColumns, plainLogin] {
+        const QStringList written =
+            uSMTP->fieldIndex(plainLogin) >= 0 ? smtpColumns + QStringList{plainLogin} : smtpColumns;
+        uSMTP->setWriteRules({QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), written, written, true});
+    });
+    uSMTP->setBeforePost([stampProperty, plainLogin](Dataset &d) {
+        stampProperty(d);
+        if (d.fieldIndex(plainLogin) >= 0 && d.value(plainLogin).isNull())
+            d.setValue(plainLogin, 0);
+    });
 
     UniQuery16 = make(QStringLiteral("UniQuery16"));
     UniQuery16->setFieldDefs(managerFields());

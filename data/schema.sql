@@ -123,6 +123,17 @@ CREATE TABLE IF NOT EXISTS hotel_smtp (
   PRIMARY KEY (hotel_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- Whether the property's own mail server may take its password without TLS (old servers only).
+-- Added only when missing, at the end and with a default, so statements of other clients that
+-- name their columns are unaffected. (Written so that MySQL, which has no ADD COLUMN IF NOT
+-- EXISTS, runs it too.)
+SET @velmor_add_column = IF((SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = DATABASE()
+    AND table_name = 'hotel_smtp' AND column_name = 'allow_plain_login') > 0, 'DO 0',
+  'ALTER TABLE hotel_smtp ADD COLUMN allow_plain_login TINYINT(1) NOT NULL DEFAULT 0');
+PREPARE velmor_add_column FROM @velmor_add_column;
+EXECUTE velmor_add_column;
+DEALLOCATE PREPARE velmor_add_column;
+
 CREATE TABLE IF NOT EXISTS additional_service (
   additional_service_id INT UNSIGNED NOT NULL AUTO_INCREMENT,
   hotel_id              INT NULL,

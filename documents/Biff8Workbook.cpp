@@ -1,12 +1,12 @@
 #include "documents/Biff8Workbook.h"
 
 #include "platform/NumberTypes.h"
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QtEndian>
 
 // glib names a member "signals", which Qt defines as a keyword.
@@ -360,21 +360,13 @@ void Biff8Workbook::save(const QString &path) const
     static std::once_flag once;
     std::call_once(once, [] { gsf_init(); });
     const QByteArray stream = workbookStream();
-
-    auto failure = [&path](GError *error, const QString &fallback) {
-        const QString reason = error ? QString::fromUtf8(error->message) : fallback;
-        if (error)
-            g_error_free(error);
+    const auto failure = [&path](const QString &reason) {
         return VelmorError(tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason));
     };
 
-    GError *error = nullptr;
-    // The stdio sink writes beside the file and renames at close, so a failed write leaves the
-    // previous file as it was.
-    std::unique_ptr<GsfOutput, decltype(&g_object_unref)> sink(
-        gsf_output_stdio_new(QFile::encodeName(path).constData(), &error), &g_object_unref);
-    if (!sink)
-        throw failure(error, tr("the file cannot be created"));
+    // The compound file is made in memory and written owner-only in one step: a failed write
+    // leaves the previous file as it was, and the guests' data is never readable by others.
+    std::unique_ptr<GsfOutput, decltype(&g_object_unref)> sink(gsf_output_memory_new(), &g_object_unref);
     std::unique_ptr<GsfOutfile, decltype(&g_object_unref)> ole(gsf_outfile_msole_new(sink.get()), &g_object_unref);
     std::unique_ptr<GsfOutput, decltype(&g_object_unref)> workbook(gsf_outfile_new_child(ole.get(), "Workbook", FALSE),
                                                                    &g_object_unref);
@@ -383,18 +375,13 @@ void Biff8Workbook::save(const QString &path) const
                             reinterpret_cast<const guint8 *>(stream.constData()));
     ok = workbook && gsf_output_close(workbook.get()) && ok;
     ok = gsf_output_close(GSF_OUTPUT(ole.get())) && ok;
-    QString reason;
-    if (const GError *e = gsf_output_error(sink.get()))
-        reason = QString::fromUtf8(e->message);
-    if (!ok && reason.isEmpty()) {
-        reason = tr("the file could not be written");
-        // With an error set the sink drops what it wrote instead of replacing the file.
-        gsf_output_set_error(sink.get(), 0, "%s", reason.toUtf8().constData());
-    }
     ok = (gsf_output_is_closed(sink.get()) || gsf_output_close(sink.get())) && ok;
-    if (!ok || !reason.isEmpty()) {
-        if (const GError *e = gsf_output_error(sink.get()); e && reason.isEmpty())
-            reason = QString::fromUtf8(e->message);
-        throw failure(nullptr, reason.isEmpty() ? tr("the file could not be written") : reason);
+    if (!ok) {
+        const GError *e = gsf_output_error(sink.get());
+        throw failure(e ? QString::fromUtf8(e->message) : tr("the file could not be written"));
     }
+    auto *memory = GSF_OUTPUT_MEMORY(sink.get());
+    const QByteArray file(reinterpret_cast<const char *>(gsf_output_memory_get_bytes(memory)),
+                          qsizetype(gsf_output_size(sink.get())));
+    PrivateFile::write(path, file);
 }

@@ -26,6 +26,13 @@ QString field(const Dataset *dataset, const char *name)
     return dataset->text(QLatin1String(name));
 }
 
+bool flag(const Dataset *dataset, const char *name)
+{
+    if (!dataset || !dataset->isOpen() || dataset->currentRow() < 0)
+        return false;
+    return dataset->value(QLatin1String(name)).toBool();
+}
+
 MailAttachment readAttachment(const QString &path)
 {
     QFile file(path);
@@ -47,8 +54,10 @@ QString DocumentMailing::folder() const
 PropertyMailSettings DocumentMailing::propertySettings() const
 {
     const Dataset *smtp = m_ctx.data.uSMTP;
-    return {field(smtp, "host"),      field(smtp, "username"),      field(smtp, "password"),    field(smtp, "port"),
-            field(smtp, "signature"), field(smtp, "approval_text"), field(smtp, "invoice_text")};
+    // A server whose table has no allow_plain_login column allows no plain log-in.
+    return {field(smtp, "host"),         field(smtp, "username"),        field(smtp, "password"),
+            field(smtp, "port"),         field(smtp, "signature"),       field(smtp, "approval_text"),
+            field(smtp, "invoice_text"), flag(smtp, "allow_plain_login")};
 }
 
 MailSender DocumentMailing::sender() const

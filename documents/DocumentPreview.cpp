@@ -5,6 +5,7 @@
 #include "documents/PdfExport.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 
 #include <QAction>
@@ -22,7 +23,6 @@
 #include <QPdfSearchModel>
 #include <QPdfView>
 #include <QPrintDialog>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -279,9 +279,7 @@ void DocumentPreview::print(QPrinter &printer)
 
 void DocumentPreview::exportPdf(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_bytes) != m_bytes.size() || !file.commit())
-        throw VelmorError(tr("Cannot write %1: %2").arg(path, file.errorString()));
+    PrivateFile::write(path, m_bytes);
 }
 
 void DocumentPreview::printDialog()

@@ -1,5 +1,6 @@
 #include "documents/DocumentTemplate.h"
 
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -187,8 +187,6 @@ QString DocumentTemplate::writeBuiltIn(const QString &resourceName, const QStrin
     if (!resource.open(QIODevice::ReadOnly))
         throw VelmorError(tr("The program carries no document template %1.").arg(resourceName));
     const QString path = QDir(folder).absoluteFilePath(fileName);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(resource.readAll()) < 0 || !out.commit())
-        throw VelmorError(tr("Cannot write the document template %1: %2").arg(path, out.errorString()));
+    PrivateFile::write(path, resource.readAll());
     return path;
 }

@@ -15,6 +15,7 @@
 #include "platform/Config.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 
 #include <QDir>
@@ -126,7 +127,7 @@ QStringList InvoiceDocuments::exportPdfs(PictureFailure onPictureFailure, const 
         paths << path;
     };
     if (receiptWanted())
-        exportOne(prepareReceipt(QDir::tempPath()), QStringLiteral("FR508.pdf"));
-    exportOne(prepareInvoice(QDir::tempPath(), onPictureFailure), QStringLiteral("Invoice.pdf"));
+        exportOne(prepareReceipt(PrivateFile::scratchFolder()), QStringLiteral("FR508.pdf"));
+    exportOne(prepareInvoice(PrivateFile::scratchFolder(), onPictureFailure), QStringLiteral("Invoice.pdf"));
     return paths;
 }

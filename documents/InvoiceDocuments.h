@@ -32,8 +32,8 @@ public:
     QString preparedStatus() const { return m_status; }
 
     // Writes FR508.pdf (operator's property only, first) and Invoice.pdf into `folder` (default:
-    // the working folder), the templates into the temporary folder, and opens each PDF in the
-    // desktop's viewer. Returns the paths in the order the files are attached to a mail.
+    // the working folder), owner-only, the templates into the user's scratch folder, and opens
+    // each PDF in the desktop's viewer. Returns the paths in the order the files are attached.
     QStringList exportPdfs(PictureFailure onPictureFailure, const QString &folder = QString());
 
     // The filled invoice document, its template written to `templateFolder`/Invoice.fr3 and

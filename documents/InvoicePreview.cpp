@@ -4,6 +4,7 @@
 #include "data/TDataModule.h"
 #include "documents/DocumentPreview.h"
 #include "documents/InvoiceDocuments.h"
+#include "platform/PrivateFile.h"
 
 #include <QDir>
 #include <QScreen>
@@ -37,7 +38,7 @@ void InvoicePreview::run()
     }
     if (documents.receiptWanted()) {
         DocumentPreview preview(m_ctx, m_parent);
-        preview.setDocument(documents.prepareReceipt(QDir::tempPath()), QStringLiteral("FR508.pdf"));
+        preview.setDocument(documents.prepareReceipt(PrivateFile::scratchFolder()), QStringLiteral("FR508.pdf"));
         m_presenter(preview);
     }
 }

@@ -11,10 +11,18 @@ SmtpAccount chooseAccount(MailKind kind, const PropertyMailSettings &own, const 
 {
     const bool invoice = kind == MailKind::Invoice;
     SmtpAccount account;
-    account.host = own.host.trimmed().isEmpty() ? defaults.host : own.host.trimmed();
-    account.user = own.username.isEmpty() ? (invoice ? defaults.invoiceUser : defaults.approvalUser) : own.username;
-    account.password =
-        own.password.isEmpty() ? (invoice ? defaults.invoicePassword : defaults.approvalPassword) : own.password;
+    if (!own.host.trimmed().isEmpty()) {
+        account.host = own.host.trimmed();
+        account.user = own.username;
+        account.password = own.password;
+        account.allowPlainLogin = own.allowPlainLogin;
+    } else {
+        account.host = defaults.host;
+        account.user = own.username.isEmpty() ? (invoice ? defaults.invoiceUser : defaults.approvalUser) : own.username;
+        account.password =
+            own.password.isEmpty() ? (invoice ? defaults.invoicePassword : defaults.approvalPassword) : own.password;
+        account.allowPlainLogin = defaults.allowPlainLogin;
+    }
     account.port = defaults.port;
     if (!own.port.trimmed().isEmpty()) {
         bool ok = false;

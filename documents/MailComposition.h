@@ -19,6 +19,7 @@ struct PropertyMailSettings
     QString signature;
     QString approvalText;
     QString invoiceText;
+    bool allowPlainLogin = false;   // the property's own server may take the password without TLS
 };
 
 // The sender of a mail: the property's title and address.
@@ -31,9 +32,12 @@ struct MailSender
 // How a mail to a guest is made up and through which account it goes.
 namespace MailComposition {
 
-// Server, user name and password each fall back on their own to the default account of the
-// mail kind; an empty port is the default account's port. Throws VelmorError for a port that
-// is no port number.
+// A property that names its own server logs in there with its own user name and password only
+// (none: no log-in), under its own plain log-in setting: the default account's password never
+// goes to a server a property chose. Without a server of its own the default server is used, and
+// its user name and password each fall back on their own to the default log-in of the mail kind,
+// under [mail] allow_plain_login. An empty port is the default account's port. Throws VelmorError
+// for a port that is no port number.
 SmtpAccount chooseAccount(MailKind kind, const PropertyMailSettings &own, const MailSettings &defaults);
 
 // The text part: the mail's text, an empty line, then the signature.

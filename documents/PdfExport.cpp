@@ -2,6 +2,7 @@
 
 #include "documents/DocumentRenderer.h"
 #include "documents/PreparedDocument.h"
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 
 #include <QBuffer>
@@ -9,7 +10,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -148,8 +148,6 @@ QByteArray PdfExport::render(const PreparedDocument &doc)
 
 void PdfExport::write(const PreparedDocument &doc, const QString &path)
 {
-    const QByteArray pdf = render(doc);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw VelmorError(tr("Cannot write %1: %2").arg(path, file.errorString()));
+    // The document names the guest: readable by its owner only.
+    PrivateFile::write(path, render(doc));
 }

@@ -33,6 +33,8 @@ public:
     // "Connect to Google": the stored tokens, then a refresh, then the interactive sign-in, which
     // goes on after this returns and ends in `signInEnded`.
     virtual Connection connectToGoogle(SignInEnded signInEnded) = 0;
+    // The e-mail address of the Google account the contacts go to; empty while none is connected.
+    virtual QString connectedAccount() const = 0;
     // "Sync Contact with Google": one contact per row, from the list's current row to its end.
     // `progress` gets each new label text; `labelText` is the label's text before the run. The
     // first contact that fails ends the run and its error is returned.

@@ -5,6 +5,7 @@
 #include "platform/VelmorError.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -22,6 +23,23 @@ const QLatin1String kScopes("profile email https://www.googleapis.com/auth/conta
 QByteArray base64Url(const QByteArray &bytes)
 {
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// The account's primary e-mail address in a People API person (else its first one).
+QString primaryEmail(const QByteArray &person)
+{
+    const QJsonArray addresses =
+        QJsonDocument::fromJson(person).object().value(QStringLiteral("emailAddresses")).toArray();
+    QString first;
+    for (const QJsonValue &a : addresses) {
+        const QJsonObject address = a.toObject();
+        const QString value = address.value(QStringLiteral("value")).toString();
+        if (address.value(QStringLiteral("metadata")).toObject().value(QStringLiteral("primary")).toBool())
+            return value;
+        if (first.isEmpty())
+            first = value;
+    }
+    return first;
 }
 
 // A PKCE code verifier: 32 random bytes, 43 characters.
@@ -47,11 +65,14 @@ GoogleAuth::~GoogleAuth() = default;
 GoogleAuth::Outcome GoogleAuth::connectAccount()
 {
     stopSignIn();
+    m_tokens = {};
+    m_accountEmail.clear();
     m_tokens = m_store.load();
     if (!m_tokens.accessToken.isEmpty() && tokenWorks(m_tokens.accessToken))
         return Outcome::Connected;
     if (!m_tokens.refreshToken.isEmpty() && refreshed()) {
         m_store.save(m_tokens);
+        tokenWorks(m_tokens.accessToken);   // whose account it is
         return Outcome::Connected;
     }
     m_tokens = {};
@@ -59,10 +80,18 @@ GoogleAuth::Outcome GoogleAuth::connectAccount()
     return Outcome::SigningIn;
 }
 
+GoogleReply GoogleAuth::askWhoseAccount(const QString &accessToken)
+{
+    const QUrl me(m_settings.apiUrl + QStringLiteral("/v1/people/me?personFields=emailAddresses"));
+    GoogleReply reply = GoogleHttp::send(*m_network, "GET", me, {GoogleHttp::bearer(accessToken)});
+    if (reply.ok())
+        m_accountEmail = primaryEmail(reply.body);
+    return reply;
+}
+
 bool GoogleAuth::tokenWorks(const QString &accessToken)
 {
-    const QUrl me(m_settings.apiUrl + QStringLiteral("/v1/people/me?personFields=names"));
-    const GoogleReply reply = GoogleHttp::send(*m_network, "GET", me, {GoogleHttp::bearer(accessToken)});
+    const GoogleReply reply = askWhoseAccount(accessToken);
     if (reply.ok())
         return true;
     // A refused token (expired, revoked, too narrow) calls for new tokens; no answer at all, or
@@ -180,6 +209,8 @@ void GoogleAuth::signInGranted()
         return;
     }
     m_tokens = tokens;
+    // The page shows whose account the contacts go to; an answer that does not say leaves it empty.
+    askWhoseAccount(tokens.accessToken);
     Q_EMIT signInEnded({});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "integrations/GoogleHttp.h"
 #include "integrations/GoogleTokenStore.h"
 #include "platform/Config.h"
 
@@ -29,6 +30,8 @@ public:
     Outcome connectAccount();
     // The access token of the last connection; empty while the sign-in has not ended.
     QString accessToken() const { return m_tokens.accessToken; }
+    // The e-mail address of the connected account, as Google gives it; empty while not connected.
+    QString accountEmail() const { return m_accountEmail; }
     QNetworkAccessManager &network() const { return *m_network; }
 
 Q_SIGNALS:
@@ -37,6 +40,8 @@ Q_SIGNALS:
 
 private:
     bool tokenWorks(const QString &accessToken);
+    // Asks Google whose account the token opens (the People API's "me").
+    GoogleReply askWhoseAccount(const QString &accessToken);
     bool refreshed();
     void startSignIn();
     void signInGranted();
@@ -49,6 +54,7 @@ private:
     Desktop &m_desktop;
     QNetworkAccessManager *m_network;
     GoogleTokens m_tokens;
+    QString m_accountEmail;
     QPointer<QOAuth2AuthorizationCodeFlow> m_flow;
     QByteArray m_verifier;
 };

@@ -46,6 +46,11 @@ ContactActions::Connection GoogleContacts::connectToGoogle(SignInEnded signInEnd
     return m_auth->connectAccount() == GoogleAuth::Outcome::Connected ? Connection::Connected : Connection::SigningIn;
 }
 
+QString GoogleContacts::connectedAccount() const
+{
+    return m_auth->accountEmail();
+}
+
 ContactActions::SyncResult GoogleContacts::syncContacts(const QString &labelText, const Progress &progress)
 {
     Dataset &list = *m_ctx.data.UniQuery4;

@@ -19,6 +19,7 @@ public:
 
     int getContacts() override;
     Connection connectToGoogle(SignInEnded signInEnded) override;
+    QString connectedAccount() const override;
     SyncResult syncContacts(const QString &labelText, const Progress &progress) override;
     void editContacts() override;
 

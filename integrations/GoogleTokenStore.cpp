@@ -1,13 +1,30 @@
 #include "integrations/GoogleTokenStore.h"
 
+#include "platform/IniFile.h"
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 
-#include <QFile>
-#include <QSettings>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("GoogleTokenStore", text);
+}
+
+// A value as the configuration files write one in quotes: \ and " escaped.
+QByteArray quoted(const QString &value)
+{
+    for (const QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            throw VelmorError(tr("Google sent a token that cannot be stored."));
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return '"' + v.toUtf8() + '"';
+}
 
 }   // namespace
 
@@ -15,28 +32,25 @@ GoogleTokenStore::GoogleTokenStore(QString path) : m_path(std::move(path)) { }
 
 GoogleTokens GoogleTokenStore::load() const
 {
-    if (!QFile::exists(m_path))
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
         return {};
-    const QSettings ini(m_path, QSettings::IniFormat);
-    return {ini.value(QStringLiteral("tokens/access_token")).toString(),
-            ini.value(QStringLiteral("tokens/refresh_token")).toString()};
+    // Tokens decide which account the guests' contacts go to: only a file of this user's own,
+    // that no one else could have put there or read.
+    const QByteArray text = PrivateFile::readOwnerOnly(m_path);
+    try {
+        const IniFile ini = IniFile::parse(m_path, QString::fromUtf8(text));
+        return {ini.value(QStringLiteral("tokens"), QStringLiteral("access_token")).value_or(QString()),
+                ini.value(QStringLiteral("tokens"), QStringLiteral("refresh_token")).value_or(QString())};
+    } catch (const VelmorError &e) {
+        throw VelmorError(tr("The Google sign-in file %1 cannot be read; delete it to sign in anew. (%2)")
+                              .arg(QDir::toNativeSeparators(m_path), e.message()));
+    }
 }
 
 void GoogleTokenStore::save(const GoogleTokens &tokens) const
 {
-    // The file is made owner-only before a token goes into it. QSettings replaces it through a
-    // temporary file that takes over the permissions of the one it replaces.
-    QFile file(m_path);
-    if (!file.exists() && !file.open(QIODevice::WriteOnly, kOwnerOnly))
-        throw VelmorError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
-    file.close();
-    if (!file.setPermissions(kOwnerOnly))
-        throw VelmorError(QStringLiteral("Cannot make %1 private: %2").arg(m_path, file.errorString()));
-
-    QSettings ini(m_path, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("tokens/access_token"), tokens.accessToken);
-    ini.setValue(QStringLiteral("tokens/refresh_token"), tokens.refreshToken);
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        throw VelmorError(QStringLiteral("Cannot write %1.").arg(m_path));
+    PrivateFile::write(m_path,
+                       "[tokens]\naccess_token=" + quoted(tokens.accessToken)
+                           + "\nrefresh_token=" + quoted(tokens.refreshToken) + '\n');
 }

@@ -2,10 +2,12 @@
 
 #include "platform/HostList.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QStandardPaths>
 
 namespace {
@@ -56,6 +58,34 @@ int positiveNumber(const IniFile &ini, const char *section, const char *key, int
     return n;
 }
 
+bool flag(const IniFile &ini, const char *section, const char *key)
+{
+    const QString value = text(ini, section, key).trimmed().toLower();
+    if (value.isEmpty() || value == QLatin1String("false") || value == QLatin1String("no")
+        || value == QLatin1String("off") || value == QLatin1String("0"))
+        return false;
+    if (value == QLatin1String("true") || value == QLatin1String("yes") || value == QLatin1String("on")
+        || value == QLatin1String("1"))
+        return true;
+    throw VelmorError(QStringLiteral("%1: the value of [%2] %3 must be true or false: %4")
+                          .arg(ini.path(), QLatin1String(section), QLatin1String(key), value));
+}
+
+DatabaseTls tlsMode(const IniFile &ini)
+{
+    const QString value = text(ini, "database", "ssl").trimmed().toLower();
+    if (value.isEmpty())
+        return DatabaseTls::Default;
+    if (value == QLatin1String("required"))
+        return DatabaseTls::Required;
+    if (value == QLatin1String("preferred"))
+        return DatabaseTls::Preferred;
+    if (value == QLatin1String("off"))
+        return DatabaseTls::Off;
+    throw VelmorError(QStringLiteral("%1: the value of [database] ssl must be required, preferred or off: %2")
+                          .arg(ini.path(), value));
+}
+
 bool readableByOthers(const QString &path)
 {
     const QFileDevice::Permissions p = QFileInfo(path).permissions();
@@ -63,6 +93,17 @@ bool readableByOthers(const QString &path)
 }
 
 }   // namespace
+
+DatabaseTls DatabaseSettings::effectiveTls() const
+{
+    if (tls != DatabaseTls::Default)
+        return tls;
+    for (const HostAddress &a : HostList::parse(host, port)) {
+        if (a.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0 && !QHostAddress(a.host).isLoopback())
+            return DatabaseTls::Required;
+    }
+    return DatabaseTls::Preferred;
+}
 
 Config Config::load(const Source &source)
 {
@@ -90,6 +131,8 @@ Config Config::load(const Source &source)
     c.database.user = text(ini, "database", "user");
     c.database.password = text(ini, "database", "password");
     c.database.timeoutSeconds = number(ini, "database", "timeout_seconds", c.database.timeoutSeconds);
+    c.database.tls = tlsMode(ini);
+    c.database.caFile = text(ini, "database", "ca_file");
     try {
         HostList::parse(c.database.host, c.database.port);
     } catch (const VelmorError &e) {
@@ -103,6 +146,16 @@ Config Config::load(const Source &source)
     c.ipInfoUrl = text(ini, "service", "ip_info_url");
     c.updateUrl = text(ini, "service", "update_url");
     c.updatePublicKey = text(ini, "service", "update_public_key");
+    // The update settings choose which program runs next: only from a file no one else may change.
+    if (!c.updateUrl.isEmpty() || !c.updatePublicKey.isEmpty()) {
+        const QString fault = PrivateFile::whyOthersMayWrite(source.path);
+        if (!fault.isEmpty()) {
+            c.updateSettingsIgnored =
+                QStringLiteral("The update settings (update_url, update_public_key) are not used: %1.").arg(fault);
+            c.updateUrl.clear();
+            c.updatePublicKey.clear();
+        }
+    }
 
     c.photos.httpBase = text(ini, "photos", "http_base");
     c.photos.ftpHost = text(ini, "photos", "ftp_host");
@@ -110,6 +163,7 @@ Config Config::load(const Source &source)
     c.photos.ftpUser = text(ini, "photos", "ftp_user");
     c.photos.ftpPassword = text(ini, "photos", "ftp_password");
     c.photos.caFile = text(ini, "photos", "ca_file");
+    c.photos.allowPlainLogin = flag(ini, "photos", "allow_plain_login");
 
     c.mail.host = text(ini, "mail", "host");
     c.mail.port = number(ini, "mail", "port", 25);
@@ -118,6 +172,7 @@ Config Config::load(const Source &source)
     c.mail.approvalUser = text(ini, "mail", "approval_user");
     c.mail.approvalPassword = text(ini, "mail", "approval_password");
     c.mail.caFile = text(ini, "mail", "ca_file");
+    c.mail.allowPlainLogin = flag(ini, "mail", "allow_plain_login");
 
     c.channel.endpoint = text(ini, "channel", "endpoint");
     c.channel.maxAnswerMegabytes = positiveNumber(ini, "channel", "max_answer_mb", c.channel.maxAnswerMegabytes);

@@ -7,6 +7,11 @@
 
 // Every address, account and id of the outside world, read from one INI file. Every key is
 // optional; an empty or missing key keeps the default below.
+// TLS to the database server: `Required` refuses a server without TLS or with a certificate
+// that does not verify (chain and host name); `Preferred` takes TLS when the server offers it;
+// `Off` never asks for it. Unix sockets and the private server use none.
+enum class DatabaseTls { Default, Required, Preferred, Off };
+
 struct DatabaseSettings
 {
     QString host;   // empty together with `socket`: the embedded private server
@@ -16,8 +21,13 @@ struct DatabaseSettings
     QString user;
     QString password;
     int timeoutSeconds = 30;   // the longest wait for one answer of the server
+    DatabaseTls tls = DatabaseTls::Default;   // Default: Required for a host other than loopback
+    QString caFile;                           // CA bundle for the server's certificate (none: the system's)
 
     bool embedded() const { return host.isEmpty() && socket.isEmpty(); }
+    // `tls` with Default decided: Required unless every server of `host` is this machine
+    // (loopback, where the link never leaves it), then Preferred.
+    DatabaseTls effectiveTls() const;
 };
 
 struct PhotoSettings
@@ -27,7 +37,8 @@ struct PhotoSettings
     int ftpPort = 21;
     QString ftpUser;
     QString ftpPassword;
-    QString caFile;   // extra CA bundle for the FTP server's certificate
+    QString caFile;                 // extra CA bundle for the FTP server's certificate
+    bool allowPlainLogin = false;   // the password may go to a server without TLS
 };
 
 struct MailSettings
@@ -39,6 +50,7 @@ struct MailSettings
     QString approvalUser;
     QString approvalPassword;
     QString caFile;
+    bool allowPlainLogin = false;   // the default account's password may go to a server without TLS
 };
 
 struct ChannelSettings
@@ -96,6 +108,9 @@ public:
     DocumentSettings documents;
 
     QString filePath;   // the file this was read from; empty when none existed
+    // Why the update settings of the file were left out (a file other users may change must not
+    // choose what the program installs); empty when they were taken.
+    QString updateSettingsIgnored;
 
     // Where the configuration comes from: "--config FILE" in the arguments, else $VELMOR_CONFIG,
     // else velmor.conf in the user's config folder. `named` is false only for that default.

@@ -125,13 +125,21 @@ void FtpTransport::upload(const QStringList &folders, const QString &fileName, c
     initialiseCurl();
     QString reason;
     CURLcode result;
-    if (encryptsData()) {
+    if (!m_account.password.isEmpty() && !m_account.allowPlainLogin) {
+        // The password goes only over TLS; a server that refuses "AUTH TLS" (or an attacker who
+        // answers for it) gets nothing, not even the user name.
+        result = perform(transfer, encryptsData() ? CURLUSESSL_ALL : CURLUSESSL_CONTROL, reason);
+        if (result == CURLE_USE_SSL_FAILED)
+            reason = tr("the server offers no TLS, and the password is not sent in the clear ([photos] "
+                        "allow_plain_login allows it for old servers)");
+    } else if (encryptsData()) {
+        // No password, or a plain log-in allowed: TLS when the server offers it.
         result = perform(transfer, CURLUSESSL_TRY, reason);
     } else {
         // Where the data connection cannot be encrypted, TLS protects the log-in on the control
         // connection and the data connection is declared clear ("PROT C"); the pictures are
         // published over HTTP anyway. A server without TLS refuses that before the log-in, and
-        // the upload then runs plain, as it would with TLS only tried.
+        // the upload then runs plain, as it would with TLS only tried (the account allows it).
         result = perform(transfer, CURLUSESSL_CONTROL, reason);
         if (result == CURLE_USE_SSL_FAILED)
             result = perform(transfer, CURLUSESSL_NONE, reason);

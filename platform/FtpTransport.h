@@ -10,11 +10,13 @@ struct FtpAccount
     int port = 21;
     QString user;
     QString password;
+    bool allowPlainLogin = false;   // the password may go to a server that offers no TLS
 };
 
 // Uploads files by FTP with libcurl: binary transfers, active mode (the client never asks for
-// passive mode), TLS when the server offers it with the certificate verified. Each upload opens
-// its own connection and closes it at the end.
+// passive mode), TLS with the certificate verified. A password goes only over TLS ("AUTH TLS"
+// refused: nothing is sent and the upload fails saying why) unless the account allows a plain
+// log-in, for old servers. Each upload opens its own connection and closes it at the end.
 class FtpTransport
 {
 public:

@@ -20,6 +20,19 @@ HttpResponse HttpClient::get(const QUrl &url, const Headers &headers)
     return run("GET", request, {});
 }
 
+HttpResponse HttpClient::get(const QUrl &url, const Headers &headers, const HttpLimits &limits)
+{
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    return run("GET", request, {}, limits);
+}
+
+HttpResponse HttpClient::download(const QUrl &url, QIODevice &sink, const HttpLimits &limits)
+{
+    return run("GET", QNetworkRequest(url), {}, limits, &sink);
+}
+
 HttpResponse HttpClient::head(const QUrl &url)
 {
     return run("HEAD", QNetworkRequest(url), {});
@@ -42,7 +55,7 @@ HttpResponse HttpClient::post(const QUrl &url, const QByteArray &body, const Hea
 }
 
 HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, const QByteArray &body,
-                             const HttpLimits &limits)
+                             const HttpLimits &limits, QIODevice *sink)
 {
     if (!request.url().isValid() || request.url().scheme().isEmpty())
         throw VelmorError(QStringLiteral("Invalid address: %1").arg(request.url().toString()));
@@ -69,6 +82,17 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
                 [reply, check] { check(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
         connect(reply, &QNetworkReply::downloadProgress, this, [check](qint64 received, qint64) { check(received); });
     }
+    // A streamed body goes out of memory as it comes; a sink that cannot take it ends the transfer.
+    QString sinkError;
+    const auto drain = [reply, sink, &sinkError] {
+        const QByteArray chunk = reply->readAll();
+        if (sinkError.isEmpty() && !chunk.isEmpty() && sink->write(chunk) != chunk.size()) {
+            sinkError = sink->errorString();
+            reply->abort();
+        }
+    };
+    if (sink)
+        connect(reply, &QNetworkReply::readyRead, this, drain);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
@@ -76,6 +100,14 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
     disconnect(reply, nullptr, this, nullptr);
     if (limits.maxBodyBytes > 0 && !tooLarge && reply->bytesAvailable() > limits.maxBodyBytes)
         tooLarge = true;
+    if (sink && !tooLarge)
+        drain();
+    if (!sinkError.isEmpty()) {
+        reply->deleteLater();
+        Q_EMIT transferFinished();
+        throw VelmorError(
+            QStringLiteral("The answer of %1 could not be stored: %2").arg(request.url().host(), sinkError));
+    }
     if (tooLarge) {
         reply->deleteLater();
         Q_EMIT transferFinished();

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QUrl>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkRequest;
 
@@ -36,6 +37,10 @@ public:
     ~HttpClient() override;
 
     HttpResponse get(const QUrl &url, const Headers &headers = {});
+    HttpResponse get(const QUrl &url, const Headers &headers, const HttpLimits &limits);
+    // A GET whose body goes into `sink` as it arrives (the response's body stays empty); a body
+    // over the limit is cut off and raises VelmorError, as does a sink that cannot take it.
+    HttpResponse download(const QUrl &url, QIODevice &sink, const HttpLimits &limits = {});
     HttpResponse head(const QUrl &url);
     HttpResponse post(const QUrl &url, const QByteArray &body, const Headers &headers = {});
     HttpResponse post(const QUrl &url, const QByteArray &body, const Headers &headers, const HttpLimits &limits);
@@ -51,7 +56,7 @@ Q_SIGNALS:
 
 private:
     HttpResponse run(const QByteArray &verb, QNetworkRequest request, const QByteArray &body,
-                     const HttpLimits &limits = {});
+                     const HttpLimits &limits = {}, QIODevice *sink = nullptr);
 
     QNetworkAccessManager *m_manager;
     int m_timeoutMs = 30000;

@@ -10,7 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-ProcessLock::ProcessLock(QString path) : m_path(std::move(path)) { }
+ProcessLock::ProcessLock(QString path, bool create) : m_path(std::move(path)), m_create(create) { }
 
 ProcessLock::~ProcessLock()
 {
@@ -22,7 +22,8 @@ bool ProcessLock::tryLock()
     if (m_fd >= 0)
         return true;
     // Close-on-exec: a child process (the database server) must not inherit, and so keep, the lock.
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = m_create ? ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)
+                            : ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw VelmorError(QStringLiteral("Cannot open the lock file %1: %2")
                               .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));

@@ -7,7 +7,9 @@
 class ProcessLock
 {
 public:
-    explicit ProcessLock(QString path);
+    // `create`: the lock file is made when missing and opened for writing; otherwise `path` must
+    // exist and is only opened for reading (any file can carry the lock, a running program too).
+    explicit ProcessLock(QString path, bool create = true);
     ~ProcessLock();
     ProcessLock(const ProcessLock &) = delete;
     ProcessLock &operator=(const ProcessLock &) = delete;
@@ -21,5 +23,6 @@ public:
 
 private:
     QString m_path;
+    bool m_create;
     int m_fd = -1;
 };

@@ -153,6 +153,35 @@ struct Progress
     const std::function<void(qint64, qint64)> *report;
 };
 
+// The login methods of the server's last EHLO answer (the one after STARTTLS counts), read from
+// what the server sent; nothing the client sent is looked at.
+struct Offer
+{
+    bool seen = false;
+    QStringList mechanisms;
+};
+
+int serverLine(CURL *, curl_infotype type, char *data, size_t size, void *userData)
+{
+    if (type != CURLINFO_HEADER_IN)
+        return 0;
+    auto *offer = static_cast<Offer *>(userData);
+    const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
+    if (line.size() > 4 && line.startsWith("250") && line.mid(4).toUpper().startsWith("AUTH ")) {
+        offer->seen = true;
+        offer->mechanisms = QString::fromLatin1(line.mid(9)).toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return 0;
+}
+
+QString bareHost(const QString &host)
+{
+    for (const QLatin1String scheme : {QLatin1String("smtps://"), QLatin1String("smtp://")})
+        if (host.startsWith(scheme, Qt::CaseInsensitive))
+            return host.mid(scheme.size());
+    return host;
+}
+
 int progressed(void *userData, curl_off_t, curl_off_t, curl_off_t total, curl_off_t sent)
 {
     const auto *p = static_cast<Progress *>(userData);
@@ -165,6 +194,11 @@ int progressed(void *userData, curl_off_t, curl_off_t, curl_off_t total, curl_of
 }   // namespace
 
 SmtpTransport::SmtpTransport(SmtpAccount account) : m_account(std::move(account)) { }
+
+bool SmtpTransport::implicitTls(const SmtpAccount &account)
+{
+    return account.port == 465 || account.host.startsWith(QLatin1String("smtps://"), Qt::CaseInsensitive);
+}
 
 QStringList SmtpTransport::recipients(const QString &to)
 {
@@ -269,28 +303,39 @@ void SmtpTransport::send(const MailMessage &message)
         curl_mime_encoder(part, "base64");
     }
 
-    const QByteArray url = QStringLiteral("smtp://%1:%2").arg(m_account.host).arg(m_account.port).toUtf8();
+    const bool implicit = implicitTls(m_account);
+    const QString host = bareHost(m_account.host);
+    const QByteArray url = QStringLiteral("%1://%2:%3")
+                               .arg(implicit ? QLatin1String("smtps") : QLatin1String("smtp"), host)
+                               .arg(m_account.port)
+                               .toUtf8();
     const QByteArray sender = '<' + message.fromAddress.toUtf8() + '>';
     const QByteArray user = m_account.user.toUtf8();
     const QByteArray password = m_account.password.toUtf8();
     const QByteArray caFile = m_caFile.toLocal8Bit();
     char errorText[CURL_ERROR_SIZE] = {};
     Progress progress{&m_progress};
+    Offer offer;
+    const bool login = !user.isEmpty();
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    // A password only over TLS; without one (or where the account allows it) TLS when offered.
+    curl_easy_setopt(h, CURLOPT_USE_SSL, long(login && !m_account.allowPlainLogin ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
-    if (!user.isEmpty()) {
+    if (login) {
         curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
-        curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+        curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN;AUTH=LOGIN");
     }
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);   // lines go to serverLine() only, never to a log
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &serverLine);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &offer);
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, sender.constData());
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcptList.get());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
@@ -309,11 +354,19 @@ void SmtpTransport::send(const MailMessage &message)
     }
     if (result != CURLE_OK) {
         QString reason = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+        if (result == CURLE_USE_SSL_FAILED)
+            reason = tr("the server offers no TLS, and the password is not sent in the clear (the account's "
+                        "plain log-in setting allows it for old servers)");
+        else if (result == CURLE_LOGIN_DENIED && offer.seen && !offer.mechanisms.contains(QLatin1String("PLAIN"))
+                 && !offer.mechanisms.contains(QLatin1String("LOGIN")))
+            reason = tr("no login method in common (the server offers %1; the client logs in with PLAIN or "
+                        "LOGIN)")
+                         .arg(offer.mechanisms.join(QLatin1Char(' ')));
         // A server may echo what it was sent; the password never goes further than here.
         if (!m_account.password.isEmpty()) {
             reason.replace(m_account.password, QStringLiteral("***"));
             reason.replace(QString::fromLatin1(password.toBase64()), QStringLiteral("***"));
         }
-        throw VelmorError(tr("The mail could not be sent through %1: %2").arg(m_account.host, reason));
+        throw VelmorError(tr("The mail could not be sent through %1: %2").arg(host, reason));
     }
 }

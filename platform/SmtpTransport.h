@@ -10,10 +10,11 @@
 
 struct SmtpAccount
 {
-    QString host;
+    QString host;   // "smtps://name" asks for TLS from the start, like port 465
     int port = 25;
     QString user;   // empty: no login
     QString password;
+    bool allowPlainLogin = false;   // the password may go to a server that offers no TLS
 };
 
 struct MailAttachment
@@ -33,9 +34,11 @@ struct MailMessage
     QList<MailAttachment> attachments;
 };
 
-// Sends mail by SMTP with libcurl. The connection upgrades to TLS when the server offers
-// STARTTLS and the certificate is verified; with a user name the client logs in with AUTH
-// LOGIN when the server offers it. Each send opens its own connection and closes it at the end.
+// Sends mail by SMTP with libcurl, over TLS whose certificate is verified: from the start on port
+// 465 (or an "smtps://" host), otherwise by STARTTLS. With a user name the client logs in with
+// AUTH PLAIN or LOGIN, as the server offers; the password goes only over TLS (a server without
+// STARTTLS, or one whose offer was stripped on the way, gets nothing) unless the account allows a
+// plain log-in, for old servers. Each send opens its own connection and closes it at the end.
 class SmtpTransport
 {
 public:
@@ -52,6 +55,9 @@ public:
     // Called while the message goes out (bytes sent, bytes in all; 0 while unknown). Pending
     // window events run between calls, so the windows keep painting.
     void setProgress(std::function<void(qint64 sent, qint64 total)> progress) { m_progress = std::move(progress); }
+
+    // Whether the account speaks TLS from the start (port 465, or a host written "smtps://...").
+    static bool implicitTls(const SmtpAccount &account);
 
     // The addresses of a "To" text: split at commas, trimmed, empty parts dropped. Throws
     // VelmorError for an address that could change the message or the protocol (line breaks,

@@ -11,6 +11,8 @@
 # for the group on PORT+12600+N, for incremental state transfer on PORT+12610+N and for full
 # state transfer on PORT+12620+N. Everything binds 127.0.0.1. Full state transfer uses
 # mariadb-backup: the rsync method cannot write the joiner's folder when run as root.
+# Clients may connect over TLS: FOLDER/tls/ca.pem is the authority of the nodes' certificate
+# (made at start, for 127.0.0.1 and localhost).
 set -euo pipefail
 
 cmd=${1:-}
@@ -28,6 +30,20 @@ ist_port() { echo $((base + 12610 + $1)); }
 sst_port() { echo $((base + 12620 + $1)); }
 node_dir() { echo "$dir/node$1"; }
 sock() { echo "$(node_dir "$1")/mysqld.sock"; }
+
+make_certificates() {   # a test authority and the nodes' certificate, in FOLDER/tls
+  local t=$dir/tls
+  mkdir -p "$t"
+  (
+    cd "$t"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 \
+      -subj "/CN=Velmor test cluster CA" 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -keyout node.key -out node.csr -subj "/CN=127.0.0.1" 2>/dev/null
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n' >node.ext
+    openssl x509 -req -in node.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out node.pem -days 30 \
+      -extfile node.ext 2>/dev/null
+  )
+}
 
 sql() {   # sql N STATEMENT: one value, no headings
   mariadb --no-defaults --socket="$(sock "$1")" -uroot -N -B -e "$2" 2>/dev/null
@@ -66,6 +82,9 @@ wsrep_provider_options="gmcast.listen_addr=tcp://127.0.0.1:$(group_port "$n");is
 wsrep_sst_method=mariabackup
 wsrep_sst_auth=root:
 wsrep_sst_receive_address=127.0.0.1:$(sst_port "$n")
+ssl-ca=$dir/tls/ca.pem
+ssl-cert=$dir/tls/node.pem
+ssl-key=$dir/tls/node.key
 EOF
 }
 
@@ -131,6 +150,7 @@ start)
   stop_node 3; stop_node 2; stop_node 1
   rm -rf "$dir"
   mkdir -p "$dir"
+  make_certificates
   start_node 1 --wsrep-new-cluster
   start_node 2
   start_node 3

@@ -33,6 +33,11 @@ GoogleContactsPage::GoogleContactsPage(AppContext &ctx, QWidget *parent)
     row->addWidget(Label40);
     row->addStretch(1);
     content()->addLayout(row);
+    // Which account the contacts go to, as Google names it: shown as plain text.
+    accountLabel = new QLabel(this);
+    accountLabel->setObjectName(QStringLiteral("GoogleAccount"));
+    accountLabel->setTextFormat(Qt::PlainText);
+    content()->addWidget(accountLabel);
     // Each step of the synchronisation enables the next button.
     Button35->setEnabled(false);
     Button37->setEnabled(false);
@@ -79,16 +84,29 @@ void GoogleContactsPage::connectToGoogle()
 {
     // The sign-in goes on in the browser; its failure reaches the error handler when it comes.
     QPointer<GoogleContactsPage> page(this);
+    accountLabel->clear();
     const auto connection = m_actions->connectToGoogle([page](const QString &error) {
-        if (page && !error.isEmpty())
+        if (!page)
+            return;
+        if (error.isEmpty())
+            page->showAccount();
+        else
             page->m_ctx.errors.report(reporterName(page->Button35), error);
     });
     if (connection == ContactActions::Connection::NoClientId) {
         m_ctx.dialogs.message(tr("Please provide a valid application ID for the client component"));
         return;
     }
+    if (connection == ContactActions::Connection::Connected)
+        showAccount();
     // Syncing is possible as soon as the sign-in has started: the user syncs after granting access.
     Button37->setEnabled(true);
+}
+
+void GoogleContactsPage::showAccount()
+{
+    const QString account = m_actions->connectedAccount();
+    accountLabel->setText(account.isEmpty() ? QString() : tr("Connected to Google as %1").arg(account));
 }
 
 void GoogleContactsPage::syncContacts()

@@ -23,12 +23,14 @@ public:
     QPushButton *Button37;   // "Sync Contact with Google"
     QPushButton *Button3;    // "Edit Google Contacts"
     QLabel *Label40;
+    QLabel *accountLabel;   // the connected Google account's e-mail address
     DatasetGrid *grid;
 
 private:
     void getContacts();
     void connectToGoogle();
     void syncContacts();
+    void showAccount();
 
     ContactActions *m_actions = nullptr;
 };

@@ -119,7 +119,7 @@ void PhotosPage::UploadPropertyPicture(const QString &fileName, QLabel *box)
     const QStringList folders = PhotoStorage::ftpFolders(m_ctx.login.htype, m_ctx.login.hid);
 
     const PhotoSettings &photos = m_ctx.config.photos;
-    FtpTransport ftp({photos.ftpHost, photos.ftpPort, photos.ftpUser, photos.ftpPassword});
+    FtpTransport ftp({photos.ftpHost, photos.ftpPort, photos.ftpUser, photos.ftpPassword, photos.allowPlainLogin});
     ftp.setCaFile(photos.caFile);
     {
         BusyPointer wait;

@@ -9,6 +9,7 @@
 #include "ui/PasswordLook.h"
 #include "ui/PictureButton.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -179,6 +180,25 @@ QPlainTextEdit *SettingsPageBase::addTextEdit(QFormLayout *form, const QString &
     caption->setBuddy(edit);
     form->addRow(caption, edit);
     return edit;
+}
+
+QCheckBox *SettingsPageBase::addCheckBox(QFormLayout *form, const QString &label, const QString &field)
+{
+    auto *box = new QCheckBox(label, this);
+    box->setObjectName(field);
+    box->setAccessibleName(label);
+    form->addRow(box);
+    mapper().addControl(box, field,
+                        {[box] { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); },
+                         [box](const QString &text) {
+                             box->setChecked(text == QLatin1String("1")
+                                             || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+                         }});
+    connect(box, &QCheckBox::toggled, this, [this, box] {
+        mapper().userEdited(box);
+        mapper().editingFinished(box);
+    });
+    return box;
 }
 
 QComboBox *SettingsPageBase::addComboBox(QFormLayout *form, const QString &label, const QString &field,

@@ -7,6 +7,7 @@ class Dataset;
 class DatasetGrid;
 class DatasetMapper;
 class QBoxLayout;
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLineEdit;
@@ -60,6 +61,8 @@ protected:
     QPlainTextEdit *addTextEdit(QFormLayout *form, const QString &label, const QString &field, int height);
     QPlainTextEdit *textEdit(const QString &accessibleName, const QString &field);
     QComboBox *addComboBox(QFormLayout *form, const QString &label, const QString &field, const QStringList &items);
+    // A yes/no field (1 or 0): ticked when the row holds a true value.
+    QCheckBox *addCheckBox(QFormLayout *form, const QString &label, const QString &field);
     static QFormLayout *newForm();
 
     AppContext &m_ctx;

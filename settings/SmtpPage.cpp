@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/TDataModule.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +25,9 @@ SmtpPage::SmtpPage(AppContext &ctx, QWidget *parent) : SettingsPageBase(ctx, tr(
     addLineEdit(form, tr("Port:"), QStringLiteral("port"), Entry::WholeNumber);
     addLineEdit(form, tr("Username:"), QStringLiteral("username"));
     addLineEdit(form, tr("Password:"), QStringLiteral("password"), Entry::Masked);
+    // Off: the password goes only to a server that speaks TLS.
+    m_plainLogin = addCheckBox(form, tr("Send the password also without TLS (old servers only)"),
+                               QStringLiteral("allow_plain_login"));
     auto *serverColumn = new QVBoxLayout;
     serverColumn->addWidget(server);
     serverColumn->addStretch(1);
@@ -57,4 +61,11 @@ SmtpPage::SmtpPage(AppContext &ctx, QWidget *parent) : SettingsPageBase(ctx, tr(
             [this, saveCaption] { saveFrom(saveCaption, SaveFailure::Ignore); });
 
     addSaveButton(SaveFailure::Report);
+}
+
+void SmtpPage::load()
+{
+    // A shared database whose table lacks the column (its schema not brought up to date) keeps
+    // the safe default and offers no choice.
+    m_plainLogin->setVisible(dataset()->fieldIndex(QStringLiteral("allow_plain_login")) >= 0);
 }

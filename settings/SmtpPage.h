@@ -2,11 +2,19 @@
 
 #include "settings/SettingsPageBase.h"
 
-// Page 5, "SMTP setting": the property's mail settings row (`uSMTP`). The icon Save reports a
-// failure; the captioned "Save" at the right edge ignores it.
+class QCheckBox;
+
+// Page 5, "SMTP setting": the property's mail settings row (`uSMTP`), with the account's own
+// choice whether its password may go to a server without TLS. The icon Save reports a failure;
+// the captioned "Save" at the right edge ignores it.
 class SmtpPage : public SettingsPageBase
 {
     Q_OBJECT
 public:
     explicit SmtpPage(AppContext &ctx, QWidget *parent = nullptr);
+
+    void load() override;
+
+private:
+    QCheckBox *m_plainLogin;
 };

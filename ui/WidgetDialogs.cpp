@@ -26,16 +26,24 @@ QString title()
 
 }   // namespace
 
+int WidgetDialogs::show(const QString &text, Icon icon, int buttons)
+{
+    QMessageBox box(toQt(icon), title(), text, QMessageBox::StandardButtons::fromInt(buttons),
+                    QApplication::activeWindow());
+    // Texts come from outside too (servers' answers, service errors, names in the database):
+    // they are shown as written, never read as markup or links.
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
 void WidgetDialogs::message(const QString &text, Icon icon)
 {
-    QMessageBox box(toQt(icon), title(), text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    show(text, icon, QMessageBox::Ok);
 }
 
 bool WidgetDialogs::ask(const QString &text, Icon icon)
 {
-    QMessageBox box(toQt(icon), title(), text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-    return box.exec() == QMessageBox::Yes;
+    return show(text, icon, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool WidgetDialogs::choose(const QString &text, const QString &first, const QString &second, Icon icon)

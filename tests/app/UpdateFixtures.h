@@ -26,9 +26,14 @@ public:
             publicKey = QString::fromLatin1(pub.readAll().split('\n').value(1).trimmed());
     }
 
+    // The trusted comment of a published version, as the README's recipe makes it.
+    static QString comment(const QString &version)
+    {
+        return QStringLiteral("timestamp:1700000000\tfile:velmor\tversion:") + version;
+    }
+
     // The .minisig text over `data`; `legacy` signs the file itself instead of its hash.
-    QByteArray sign(const QByteArray &data, bool legacy = false,
-                    const QString &trustedComment = QStringLiteral("velmor test"))
+    QByteArray sign(const QByteArray &data, bool legacy = false, const QString &trustedComment = comment(u"9.0.0"_s))
     {
         const QString file = path("data");
         QFile f(file);

@@ -4,6 +4,7 @@
 #include "data/EmbeddedServer.h"
 #include "data/Schema.h"
 #include "data/TDataModule.h"
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestApp.h"
@@ -133,6 +134,10 @@ private Q_SLOTS:
                      qPrintable(text));
     }
 
+    // Rows wait while the database is down, in memory and in an owner-only file of the user's,
+    // and reach `errors` once it is back: in the same run right after the next statement that
+    // succeeds, or in the next run when this one ended first. A file that outlived its write (the
+    // program ended between the two) stores nothing twice.
     void rowsWaitWhileTheDatabaseIsDown()
     {
         QTemporaryDir dir;
@@ -152,6 +157,8 @@ private Q_SLOTS:
             setup.open();
             Schema::create(setup);
         }
+        const QString heldFile = ErrorCapture::heldFileFor(settings);
+        QFile::remove(heldFile);
 
         Config config;
         FixedClock clock(QDate(2015, 8, 10));
@@ -159,29 +166,77 @@ private Q_SLOTS:
         RecordingDesktop desktop;
         QSettingsKey key(dir.filePath(QStringLiteral("key.ini")));
         MemoryCredentialStore credentials;
-        auto window =
-            std::make_unique<TMainForm>(TMainForm::Services{config, clock, dialogs, desktop, key, credentials});
-        auto data = std::make_unique<TDataModule>(settings, window->login(), std::nullopt, clock);
-        window->attachDataModule(*data);
-        ErrorSink &errors = window->context().errors;
+        struct Run
+        {
+            std::unique_ptr<TDataModule> data;
+            std::unique_ptr<TMainForm> window;   // goes first: its error capture uses the data module
+        };
+        const auto start = [&] {
+            Run run;
+            run.window =
+                std::make_unique<TMainForm>(TMainForm::Services{config, clock, dialogs, desktop, key, credentials});
+            run.data = std::make_unique<TDataModule>(settings, run.window->login(), std::nullopt, clock);
+            run.window->attachDataModule(*run.data);
+            return run;
+        };
+        const auto exceptions = [&](Database &db) {
+            QStringList texts;
+            const ResultSet rows = db.query(QStringLiteral("select exception from errors order by id"));
+            for (int r = 0; r < rows.size(); ++r)
+                texts << rows.value(r, QStringLiteral("exception")).toString();
+            return texts;
+        };
 
-        server.stop();
-        errors.report(QStringLiteral("FlatButton"), QStringLiteral("first"));
-        errors.report(QStringLiteral("QLineEdit"), QStringLiteral("second"));
-        QCOMPARE(dialogs.messages, (QStringList{u"first"_s, u"second"_s}));
-        QCOMPARE(window->errorCapture().heldRows(), 2);
+        // Back in the same run.
+        {
+            Run run = start();
+            ErrorSink &errors = run.window->context().errors;
+            server.stop();
+            errors.report(QStringLiteral("FlatButton"), QStringLiteral("first"));
+            errors.report(QStringLiteral("QLineEdit"), QStringLiteral("first"));
+            QCOMPARE(dialogs.messages, (QStringList{u"first"_s, u"first"_s}));
+            QCOMPARE(run.window->errorCapture().heldRows(), 2);
+            QCOMPARE(QFile::permissions(heldFile) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
+            server.start();
+            run.data->qTemp1->openWith(QStringLiteral("select 1"));   // the next statement that succeeds
+            QCOMPARE(run.window->errorCapture().heldRows(), 0);
+            QVERIFY(!QFile::exists(heldFile));
+            errors.report(QStringLiteral("TMainForm"), QStringLiteral("third"));
+            QCOMPARE(exceptions(run.data->db()),
+                     (QStringList{u": FlatButton first"_s, u": QLineEdit first"_s, u": TMainForm third"_s}));
+        }
+
+        // The program ends while the server is away; the next run writes the rows.
+        {
+            Run run = start();
+            server.stop();
+            run.window->context().errors.report(QStringLiteral("FlatButton"), QStringLiteral("while away"));
+            QCOMPARE(run.window->errorCapture().heldRows(), 1);
+        }
+        QVERIFY(QFile::exists(heldFile));
+        QFile file(heldFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray leftOver = file.readAll();
+        file.close();
         server.start();
-        data->qTemp1->openWith(QStringLiteral("select 1"));   // the next statement that succeeds
-        QCOMPARE(window->errorCapture().heldRows(), 0);
-        errors.report(QStringLiteral("TMainForm"), QStringLiteral("third"));
-        const ResultSet rows = data->db().query(QStringLiteral("select exception from errors order by id"));
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows.value(0, QStringLiteral("exception")).toString(), QStringLiteral(": FlatButton first"));
-        QCOMPARE(rows.value(1, QStringLiteral("exception")).toString(), QStringLiteral(": QLineEdit second"));
-        QCOMPARE(rows.value(2, QStringLiteral("exception")).toString(), QStringLiteral(": TMainForm third"));
-        window.reset();
-        data.reset();
+        {
+            Run run = start();
+            QCOMPARE(run.window->errorCapture().heldRows(), 0);
+            QVERIFY(!QFile::exists(heldFile));
+        }
+        // The same file once more, as if the program had ended right after the write.
+        PrivateFile::write(heldFile, leftOver);
+        Run run = start();
+        QCOMPARE(run.window->errorCapture().heldRows(), 0);
+        QCOMPARE(exceptions(run.data->db()).mid(3), QStringList{u": FlatButton while away"_s});
+        // A planted file that other users may write is not taken.
+        PrivateFile::write(heldFile, leftOver.replace("while away", "planted"));
+        QFile::setPermissions(heldFile, QFile::permissions(heldFile) | QFileDevice::WriteOther);
+        Run another = start();
+        QCOMPARE(exceptions(another.data->db()).size(), 4);
+        QFile::remove(heldFile);
     }
 };
 

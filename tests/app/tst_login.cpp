@@ -1,5 +1,6 @@
 #include "app/ErrorCapture.h"
 #include "app/LoginSession.h"
+#include "app/LoginThrottle.h"
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "data/SessionEvents.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -259,6 +261,10 @@ private Q_SLOTS:
         QTest::newRow("quote doubled") << u"q@test"_s << u"it''s \\ mine"_s << false;
         QTest::newRow("always-true password") << u"q@test"_s << u"' OR '1'='1"_s << false;
         QTest::newRow("always-true e-mail") << u"' OR '1'='1' -- "_s << u"x"_s << false;
+        // Byte for byte: what the column's collation would take as equal is another password.
+        QTest::newRow("other letter case") << u"q@test"_s << u"IT'S \\ MINE"_s << false;
+        QTest::newRow("trailing blanks") << u"q@test"_s << u"it's \\ mine  "_s << false;
+        QTest::newRow("accented letter") << u"q@test"_s << u"ït's \\ mine"_s << false;
     }
     void passwordsMatchExactly()
     {
@@ -272,6 +278,59 @@ private Q_SLOTS:
         clickLogin(*a);
         QCOMPARE(a->window->login().loggedIn, loggedIn);
         QCOMPARE(a->window->login().hid, loggedIn ? QStringLiteral("42") : QStringLiteral("0"));
+    }
+
+    void waitsGrowAfterFailedLoginsInARow_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("seconds");
+        const int expected[] = {0, 1, 2, 4, 8, 16, 30, 30, 30};
+        for (int n = 0; n < 9; ++n)
+            QTest::addRow("%d failures", n) << n << expected[n];
+    }
+    void waitsGrowAfterFailedLoginsInARow()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, seconds);
+        QCOMPARE(LoginThrottle::waitSeconds(failures), seconds);
+    }
+
+    // After wrong credentials LOGIN is off for a second (the window keeps working), then for
+    // twice as long after the next failure; neither the button nor Enter sends anything meanwhile.
+    void failedLoginsMakeLoginWait()
+    {
+        auto a = app();
+        Fixtures::addHotel(a->db.admin(), {42});
+        Fixtures::addManager(a->db.admin(), {42, QStringLiteral("anna@hotel.test"), QStringLiteral("secret")});
+        auto *button = a->window->findChild<FlatButton *>(QStringLiteral("LoginButton"));
+        auto *wait = a->window->findChild<QTimer *>(QStringLiteral("LoginWait"));
+        QVERIFY(wait);
+        const auto refused =
+            QStringList{u"Entered email or password is not correct! If you are new partner please join us"_s};
+
+        typeLogin(*a, QStringLiteral("anna@hotel.test"), QStringLiteral("Secret"));
+        clickLogin(*a);
+        QCOMPARE(a->dialogs.messages, refused);
+        QVERIFY(!button->isEnabled());
+        QVERIFY(wait->isActive());
+        QCOMPARE(wait->interval(), 1000);
+        typeLogin(*a, QStringLiteral("anna@hotel.test"), QStringLiteral("secret"));
+        Q_EMIT a->window->passwordEdit()->returnPressed();
+        QCOMPARE(m_asked, 1);
+        QVERIFY(!a->window->login().loggedIn);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+
+        typeLogin(*a, QStringLiteral("anna@hotel.test"), QStringLiteral("wrong"));
+        clickLogin(*a);
+        QCOMPARE(a->dialogs.messages.size(), 2);
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(wait->interval(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 6000);
+
+        typeLogin(*a, QStringLiteral("anna@hotel.test"), QStringLiteral("secret"));
+        clickLogin(*a);
+        QVERIFY(a->window->login().loggedIn);
+        QCOMPARE(m_asked, 3);
     }
 
     void rememberMeUntickedKeepsWhatWasStored()

@@ -2,11 +2,16 @@
 #include "tests/support/TestApp.h"
 #include "ui/FlatButton.h"
 #include "ui/PictureButton.h"
+#include "ui/WidgetDialogs.h"
 
 #include <QAccessible>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QtTest>
 
 // The main window as a frame: its look before and after login, navigation, moving, icons.
@@ -136,6 +141,34 @@ private Q_SLOTS:
                 unnamed << w->objectName() + QLatin1Char(':') + QLatin1String(w->metaObject()->className());
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
+    }
+
+    // A text from outside (a channel's room description, an HTTP reason, a service's error) that
+    // looks like markup is shown as it was written: no link, no formatting.
+    void messageBoxesShowOutsideTextAsPlainText()
+    {
+        const QString text =
+            QStringLiteral("<a href=\"https://evil.example/\">Click to re-enter your password</a> <b>now</b>");
+        WidgetDialogs dialogs;
+        QStringList shown;
+        QList<Qt::TextFormat> formats;
+        const auto answer = [&](QMessageBox::StandardButton button) {
+            QTimer::singleShot(0, this, [&, button] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                QVERIFY(label);
+                shown << label->text();
+                formats << label->textFormat();
+                box->button(button)->click();
+            });
+        };
+        answer(QMessageBox::Ok);
+        dialogs.message(text, Dialogs::Icon::Warning);
+        answer(QMessageBox::No);
+        QVERIFY(!dialogs.ask(text, Dialogs::Icon::Question));
+        QCOMPARE(shown, (QStringList{text, text}));
+        QCOMPARE(formats, (QList<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
     }
 };
 

@@ -56,6 +56,7 @@ class tst_SelfUpdate : public QObject
         s.baseUrl = server.base();
         s.publicKey = key;
         s.executablePath = executable;
+        s.currentVersion = QStringLiteral("1.4.2");
         s.arguments = {QStringLiteral("--config"), QStringLiteral("/tmp/some.conf")};
         s.noticeFile = m_scratch.filePath(QStringLiteral("notice"));
         s.restart = [this](const QString &exe, const QStringList &args) { m_restarts << (QStringList{exe} + args); };
@@ -147,7 +148,8 @@ private Q_SLOTS:
         const UpdateInstaller installer(executable);
         QCOMPARE(installer.programName(), name);
         QCOMPARE(installer.serverFileName(), name);
-        QCOMPARE(installer.temporaryPath(), QFileInfo(executable).dir().filePath(name + QStringLiteral(".tmp")));
+        QCOMPARE(installer.downloadTemplate(),
+                 QFileInfo(executable).dir().filePath(name + QStringLiteral(".XXXXXX.tmp")));
     }
 
     void verifiesMinisignSignatures_data()
@@ -184,7 +186,7 @@ private Q_SLOTS:
             signature = lines.join('\n');
         }
         if (kind == QLatin1String("comment"))
-            signature.replace("trusted comment: velmor test", "trusted comment: velmor TEST");
+            signature.replace("version:9.0.0", "version:9.0.1");
         if (kind == QLatin1String("garbage"))
             signature = "<html>404</html>";
         if (kind == QLatin1String("short"))
@@ -193,7 +195,7 @@ private Q_SLOTS:
         try {
             const QByteArray comment = Minisign::verify(key, signed_, signature);
             QVERIFY2(error.isEmpty(), "verified although it should not");
-            QCOMPARE(comment, QByteArray("velmor test"));
+            QCOMPARE(comment, MinisignKeys::comment(u"9.0.0"_s).toUtf8());
         } catch (const VelmorError &e) {
             QVERIFY2(!error.isEmpty(), qPrintable(e.message()));
             QVERIFY2(e.message().contains(error), qPrintable(e.message()));
@@ -278,7 +280,9 @@ private Q_SLOTS:
         QCOMPARE(dialogs.questions, QStringList{QStringLiteral("New version found. Do you want to update?")});
         QCOMPARE(dialogs.icons, QList<Dialogs::Icon>{Dialogs::Icon::Information});
         QCOMPARE(splash.statusPanel()->text(), QStringLiteral("Update found!"));
-        QCOMPARE(server.requests, QStringList{QStringLiteral("HEAD /updates/velmor")});
+        // Only the signature, which names the version offered, came before the question.
+        QCOMPARE(server.requests,
+                 (QStringList{QStringLiteral("HEAD /updates/velmor"), QStringLiteral("GET /updates/velmor.minisig")}));
         QCOMPARE(readAll(inst.executable), inst.current);
         QCOMPARE(inst.files(), QStringList{QStringLiteral("velmor")});
         // The next start asks again.
@@ -458,7 +462,8 @@ private Q_SLOTS:
                                 .arg(splash->statusPanel()->text());
             }
         };
-        const QString leftover = UpdateInstaller(QCoreApplication::applicationFilePath()).temporaryPath();
+        const UpdateInstaller self(QCoreApplication::applicationFilePath());
+        const QString leftover = QFileInfo(self.executablePath()).dir().filePath(self.programName() + u".a1B2c3.tmp"_s);
         writeFile(leftover, "left from an interrupted update");
 
         QTemporaryDir elsewhere;
@@ -545,7 +550,7 @@ private Q_SLOTS:
                       QLatin1Char('\n'))
                   + QLatin1Char('\n'))
                      .toUtf8());
-        QVERIFY(!QFile::exists(inst.dir.filePath(QStringLiteral("velmor.tmp"))));
+        QCOMPARE(QDir(inst.dir.path()).entryList({u"*.tmp"_s}, QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(probe != next);
     }
 };

@@ -29,6 +29,19 @@ private Q_SLOTS:
     void initTestCase() { cluster = std::make_unique<TestCluster>(); }
     void init() { cluster->startAll(); }
 
+    // The client reaches every node over TLS whose certificate it verified; the host list too.
+    void clientsSpeakTlsWithEveryNode()
+    {
+        for (const ConnectionSettings &settings :
+             {cluster->node(1), cluster->node(2), cluster->node(3), cluster->list({3, 1, 2})}) {
+            QCOMPARE(settings.tls, ConnectionSettings::Tls::Required);
+            Database node(settings);
+            node.open();
+            const ResultSet cipher = node.query(u"SHOW SESSION STATUS LIKE 'Ssl_cipher'"_s);
+            QVERIFY2(!cipher.value(0, u"Value"_s).toString().isEmpty(), qPrintable(settings.host));
+        }
+    }
+
     // Every table reaches every node, and each has a primary key (the cluster replicates rows
     // by their key).
     void schemaLoadsWithAKeyOnEveryTable()

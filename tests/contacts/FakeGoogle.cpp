@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
 
@@ -50,8 +51,20 @@ FakeGoogle::FakeGoogle()
                    [this](const QHttpServerRequest &r) { return token(r); });
     m_server.route(QStringLiteral("/v1/people/me"), [this](const QHttpServerRequest &r) {
         ++meRequests;
-        return authorized(r) ? json({{QStringLiteral("resourceName"), QStringLiteral("people/me")}}, 200)
-                             : apiError(401, "Request had invalid authentication credentials.");
+        if (!authorized(r))
+            return apiError(401, "Request had invalid authentication credentials.");
+        // The addresses only when asked for, the primary one listed second as Google may.
+        QJsonArray addresses;
+        if (r.query()
+                .queryItemValue(QStringLiteral("personFields"))
+                .split(QLatin1Char(','))
+                .contains(QStringLiteral("emailAddresses")))
+            for (qsizetype i = accountEmails.size() - 1; i >= 0; --i)
+                addresses << QJsonObject{{QStringLiteral("metadata"), QJsonObject{{QStringLiteral("primary"), i == 0}}},
+                                         {QStringLiteral("value"), accountEmails.at(i)}};
+        return json({{QStringLiteral("resourceName"), QStringLiteral("people/me")},
+                     {QStringLiteral("emailAddresses"), addresses}},
+                    200);
     });
     m_server.route(QStringLiteral("/v1/people:createContact"), QHttpServerRequest::Method::Post,
                    [this](const QHttpServerRequest &r) { return createContact(r); });

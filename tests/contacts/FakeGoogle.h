@@ -40,6 +40,8 @@ public:
         QByteArray retryAfter;
     };
     QList<Answer> contactAnswers;   // createContact answers in turn; then 200
+    // The signed-in account's addresses as the People API's "me" gives them, primary first.
+    QStringList accountEmails{QStringLiteral("desk@guesthouse.test"), QStringLiteral("old@guesthouse.test")};
 
     // What the program sent.
     QList<QUrlQuery> authRequests;

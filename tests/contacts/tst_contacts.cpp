@@ -18,6 +18,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -45,15 +47,15 @@ struct ContactsFixture
     }
 
     QString tokenFile() const { return dir.filePath(QStringLiteral("google.ini")); }
-    // A token store as an earlier run left it (made by hand, with the usual permissions).
-    void storeTokens(const QString &access, const QString &refresh)
+    // A token store as an earlier run left it (made by hand, owner-only unless `mode` says).
+    void storeTokens(const QString &access, const QString &refresh,
+                     QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
     {
         QFile file(tokenFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("[tokens]\naccess_token=%1\nrefresh_token=%2\n").arg(access, refresh).toUtf8());
         file.close();
-        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                    | QFileDevice::ReadOther));
+        QVERIFY(file.setPermissions(mode));
     }
     GoogleTokens stored() const { return GoogleTokenStore(tokenFile()).load(); }
 
@@ -226,6 +228,60 @@ private Q_SLOTS:
         if (signIn)
             QCOMPARE(f.stored().refreshToken, QStringLiteral("1//refresh-new"));
         QVERIFY(f.app.dialogs.messages.isEmpty());
+        // The page names the account the contacts will go to: its primary address.
+        QCOMPARE(f.page->accountLabel->text(), QStringLiteral("Connected to Google as desk@guesthouse.test"));
+        QCOMPARE(f.page->accountLabel->textFormat(), Qt::PlainText);
+    }
+
+    // A token file someone else could have put there or read (another user's, readable by others,
+    // a link) is not used: the page says why and nothing goes to Google, the file stays as it is.
+    void plantedTokenFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("readable by others (0644)") << u"0644"_s << u"may be read or changed by other users"_s;
+        QTest::newRow("owned by another user") << u"other owner"_s << u"belongs to another user"_s;
+        QTest::newRow("a link") << u"link"_s << u"is a link"_s;
+    }
+    void plantedTokenFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        ContactsFixture f;
+        f.google.validAccess << QStringLiteral("access-planted");
+        if (kind == QLatin1String("0644")) {
+            f.storeTokens(QStringLiteral("access-planted"), QString(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                              | QFileDevice::ReadOther);
+        } else if (kind == QLatin1String("other owner")) {
+            if (::geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            f.storeTokens(QStringLiteral("access-planted"), QString());
+            QCOMPARE(::chown(QFile::encodeName(f.tokenFile()).constData(), 65534, 65534), 0);
+        } else {
+            QFile planted(f.dir.filePath(QStringLiteral("planted.ini")));
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+            planted.write("[tokens]\naccess_token=access-planted\n");
+            planted.close();
+            QVERIFY(planted.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(QFile::link(planted.fileName(), f.tokenFile()));
+        }
+        const auto content = [&] {
+            QFile file(f.tokenFile());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = content();
+        QVERIFY(!before.isEmpty());
+        f.page->Button36->click();
+        f.page->Button35->click();
+        QCOMPARE(f.app.dialogs.messages.size(), 1);
+        QVERIFY2(f.app.dialogs.messages.first().contains(why), qPrintable(f.app.dialogs.messages.first()));
+        QVERIFY(f.app.dialogs.messages.first().contains(QStringLiteral("google.ini")));
+        QCOMPARE(f.google.meRequests + f.google.tokenRequests.size() + f.google.authRequests.size(), 0);
+        QVERIFY(f.browser.opened.isEmpty());
+        QVERIFY(!f.page->Button37->isEnabled());
+        QVERIFY(f.page->accountLabel->text().isEmpty());
+        QCOMPARE(content(), before);
     }
 
     void signInAsksTheBrowserWithPkceAndListensOnLoopbackOnly()

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QFileDevice>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QImage>
@@ -15,6 +16,12 @@
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
+
+// A file that holds a guest's data is readable and writable by its owner alone.
+constexpr QFileDevice::Permissions kAnyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+    | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+    | QFileDevice::WriteOther | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions kOwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // A photo web server on loopback: each of a property's six pictures is a JPEG of one colour,
 // so a picture slot shows which file went into it. Records the paths asked for; files in

@@ -18,6 +18,10 @@ log = open(options["log"], "a", buffering=1)
 def say(**event):
     log.write(json.dumps(event) + "\n")
 
+def encrypted(server, session):
+    # STARTTLS, or TLS from the first byte (implicit, as on port 465)
+    return session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None
+
 def addresses(msg, name):
     header = msg[name]
     if header is None:
@@ -37,7 +41,7 @@ class Handler:
                 p["data"] = base64.b64encode(part.get_content()).decode()
             parts.append(p)
         say(event="mail", mail_from=envelope.mail_from, rcpt_tos=envelope.rcpt_tos,
-            login=getattr(session, "velmor_login", None), tls=session.ssl is not None,
+            login=getattr(session, "velmor_login", None), tls=encrypted(server, session),
             content_type=msg.get_content_type(), subject=msg["Subject"],
             from_=addresses(msg, "From"), sender=addresses(msg, "Sender"), reply_to=addresses(msg, "Reply-To"),
             to=addresses(msg, "To"), parts=parts, defects=[str(d) for d in msg.defects],
@@ -47,21 +51,66 @@ class Handler:
 def authenticator(server, session, envelope, mechanism, auth_data):
     user = auth_data.login.decode() if isinstance(auth_data, LoginPassword) else None
     ok = user is not None and accounts.get(user) == auth_data.password.decode()
-    say(event="auth", mechanism=mechanism, user=user, ok=ok, tls=session.ssl is not None)
+    say(event="auth", mechanism=mechanism, user=user, ok=ok, tls=encrypted(server, session))
     if ok:
         session.velmor_login = [mechanism, user]
     return AuthResult(success=ok, handled=False)
+
+class OwnMechanismHandler(Handler):
+    async def auth_XVELMOR(self, server, args):
+        say(event="auth", mechanism="XVELMOR", user=None, ok=False, tls=encrypted(server, server.session))
+        return AuthResult(success=False, handled=False)
 
 async def main():
     tls = None
     if options.get("cert"):
         tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         tls.load_cert_chain(options["cert"], options["key"])
+    implicit = bool(options.get("implicit"))
+    handler = OwnMechanismHandler() if options.get("own_mechanism") else Handler()
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
-        lambda: SMTP(Handler(), hostname="mail.test", authenticator=authenticator, auth_required=bool(accounts),
-                     auth_require_tls=False, tls_context=tls, require_starttls=tls is not None),
-        "127.0.0.1", 0)
+        lambda: SMTP(handler, hostname="mail.test", authenticator=authenticator, auth_required=bool(accounts),
+                     auth_require_tls=False, tls_context=None if implicit else tls,
+                     require_starttls=tls is not None and not implicit,
+                     auth_exclude_mechanism=options.get("exclude", [])),
+        "127.0.0.1", 0, ssl=tls if implicit else None)
+    print(server.sockets[0].getsockname()[1], flush=True)
+    await server.serve_forever()
+
+asyncio.run(main())
+)";
+
+const char *const kStripper = R"(
+import asyncio, sys
+upstream = int(sys.argv[1])
+log = open(sys.argv[2], "a", buffering=1)
+
+async def pipe(reader, writer, from_client):
+    try:
+        while True:
+            data = await reader.read(65536)
+            if not data:
+                break
+            if from_client:
+                for line in data.split(b"\r\n"):
+                    if line.strip():
+                        log.write(line.split(b" ")[0].decode("ascii", "replace").upper() + "\n")
+            else:
+                data = data.replace(b"STARTTLS", b"XXXXXXXX")
+            writer.write(data)
+            await writer.drain()
+    except ConnectionError:
+        pass
+    finally:
+        writer.close()
+
+async def handle(client_reader, client_writer):
+    server_reader, server_writer = await asyncio.open_connection("127.0.0.1", upstream)
+    await asyncio.gather(pipe(server_reader, client_writer, False), pipe(client_reader, server_writer, True))
+
+async def main():
+    server = await asyncio.start_server(handle, "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()
 
@@ -89,6 +138,8 @@ print(json.dumps({"sheet": sheet.name, "rows": rows}))
 
 }   // namespace
 
+MailServer::MailServer() : MailServer(Options()) { }
+
 MailServer::MailServer(const Options &options)
 {
     QJsonObject args{{QStringLiteral("accounts"), options.accounts},
@@ -97,6 +148,9 @@ MailServer::MailServer(const Options &options)
         args.insert(QStringLiteral("cert"), options.tlsCertificate);
         args.insert(QStringLiteral("key"), options.tlsKey);
     }
+    args.insert(QStringLiteral("implicit"), options.implicitTls);
+    args.insert(QStringLiteral("own_mechanism"), options.ownMechanism);
+    args.insert(QStringLiteral("exclude"), QJsonArray::fromStringList(options.withoutMechanisms));
     m_process.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-c"), QLatin1String(kServer),
                      QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
@@ -137,6 +191,29 @@ QList<QJsonObject> MailServer::mails(int waitMs)
         if (e.value(QStringLiteral("event")).toString() == QLatin1String("mail"))
             found << e;
     return found;
+}
+
+StartTlsStripper::StartTlsStripper(int serverPort)
+{
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"), QLatin1String(kStripper), QString::number(serverPort),
+                     m_dir.filePath(QStringLiteral("commands.log"))});
+    if (m_process.waitForReadyRead(10000))
+        port = m_process.readLine().trimmed().toInt();
+}
+
+StartTlsStripper::~StartTlsStripper()
+{
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+QStringList StartTlsStripper::commands() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("commands.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 TestCertificates::TestCertificates()

@@ -17,7 +17,8 @@ class Config;
 // own e-mail parser and logs what it found as one JSON line: envelope, decoded headers and
 // parts. It also logs a line for every log-in attempt. The log is a file, so a large mail
 // never waits for the test to read it. With `tlsCertificate` it offers
-// STARTTLS and requires it; with accounts it requires a log-in.
+// STARTTLS and requires it (or, with `implicitTls`, speaks TLS from the first byte, as on port
+// 465); with accounts it requires a log-in.
 class MailServer
 {
 public:
@@ -26,9 +27,13 @@ public:
         QJsonObject accounts;     // user -> password
         QString tlsCertificate;   // PEM files of the server's certificate and key
         QString tlsKey;
+        bool implicitTls = false;
+        QStringList withoutMechanisms;   // login methods not offered (of LOGIN, PLAIN)
+        bool ownMechanism = false;       // also offers XVELMOR, a method no client knows
     };
 
-    explicit MailServer(const Options &options = {});
+    MailServer();
+    explicit MailServer(const Options &options);
     ~MailServer();
     MailServer(const MailServer &) = delete;
     MailServer &operator=(const MailServer &) = delete;
@@ -45,6 +50,27 @@ private:
     QFile m_log;
     QProcess m_process;
     QByteArray m_pending;
+};
+
+// Between a client and a mail server: a proxy on loopback that passes everything on but hides
+// the server's STARTTLS offer from the client, as an attacker on the way would. It logs the
+// first word of every line the client sends (never the rest, which may carry a password).
+class StartTlsStripper
+{
+public:
+    explicit StartTlsStripper(int serverPort);
+    ~StartTlsStripper();
+    StartTlsStripper(const StartTlsStripper &) = delete;
+    StartTlsStripper &operator=(const StartTlsStripper &) = delete;
+
+    // The commands the client sent so far, in upper case.
+    QStringList commands() const;
+
+    int port = 0;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
 };
 
 // A certificate authority made for one test, and a server certificate it signed for

@@ -6,6 +6,7 @@
 #include "documents/SlotPictures.h"
 #include "platform/Config.h"
 #include "platform/HttpClient.h"
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 
 #include <QPdfDocument>
@@ -161,8 +162,14 @@ private Q_SLOTS:
         QCOMPARE(paths, (QStringList{receipt, invoice}));
         QCOMPARE(a->desktop.opened, paths);
         QVERIFY(a->dialogs.messages.isEmpty());
-        QVERIFY(QFile::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("Invoice.fr3"))));
-        QVERIFY(QFile::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("FR508.fr3"))));
+        // The documents and their templates (in the user's own scratch folder, never under a fixed
+        // name in the shared temporary folder) are readable by their owner only, also where a file
+        // readable by all was replaced.
+        const QDir scratch(PrivateFile::scratchFolder());
+        QVERIFY(scratch.absolutePath() != QDir(QDir::tempPath()).absolutePath());
+        for (const QString &path : {receipt, invoice, scratch.filePath(QStringLiteral("Invoice.fr3")),
+                                    scratch.filePath(QStringLiteral("FR508.fr3"))})
+            QCOMPARE(QFile::permissions(path) & kAnyone, kOwnerReadWrite);
         QCOMPARE(photos.requests,
                  (QStringList{u"Hotel/42/logo.jpg"_s, u"Hotel/42/photo1.jpg"_s, u"Hotel/42/photo2.jpg"_s,
                               u"Hotel/42/photo3.jpg"_s, u"Hotel/42/photo4.jpg"_s, u"Hotel/42/photo5.jpg"_s}));

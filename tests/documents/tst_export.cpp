@@ -150,6 +150,9 @@ private Q_SLOTS:
         f.buttons->exportButton()->click();
         QCOMPARE(f.app.dialogs.messages, QStringList{QStringLiteral("Export done !")});
         QCOMPARE(f.app.desktop.opened, QStringList{f.file()});
+        // It lists guests: readable by its owner alone.
+        QCOMPARE(QFile::permissions(f.file()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QJsonObject book = readWorkbook(f.file());
         QVERIFY2(!book.contains(u"error"_s), qPrintable(book.value(u"error"_s).toString()));
         QCOMPARE(book.value(u"rows"_s).toArray().size(), 1 + 3 + 1);

@@ -28,6 +28,7 @@ struct MailingFixture
         mail.invoicePassword = QStringLiteral("inv-pass");
         mail.approvalUser = QStringLiteral("approvals");
         mail.approvalPassword = approvalPassword;
+        mail.allowPlainLogin = true;   // the server on loopback offers no TLS; the TLS rules are tst_mailtransport's
         f.db().execute(QStringLiteral("update hotel set email = 'desk@property.test' where hotel_id = 42"));
         f.db().execute(
             QStringLiteral("insert into hotel_smtp (hotel_id, signature, approval_text, invoice_text) values "
@@ -122,7 +123,7 @@ private Q_SLOTS:
         const QJsonObject mail = mails.first();
         QCOMPARE(mail.value(u"rcpt_tos"_s).toVariant().toStringList(), QStringList{kGuest});
         QCOMPARE(mail.value(u"subject"_s).toString(), QStringLiteral("Approval"));
-        QCOMPARE(mail.value(u"login"_s).toVariant().toStringList(), (QStringList{u"LOGIN"_s, u"approvals"_s}));
+        QCOMPARE(mail.value(u"login"_s).toVariant().toStringList(), (QStringList{u"PLAIN"_s, u"approvals"_s}));
         QCOMPARE(mail.value(u"from_"_s).toArray().at(0).toArray().at(0).toString(), QStringLiteral("Test Hotel"));
         QCOMPARE(mail.value(u"mail_from"_s).toString(), QStringLiteral("desk@property.test"));
         QCOMPARE(text(mail, 0), QStringLiteral("Your booking is confirmed.\n\nReception"));
@@ -170,7 +171,7 @@ private Q_SLOTS:
         const QJsonObject mail = mails.first();
         QCOMPARE(mail.value(u"rcpt_tos"_s).toVariant().toStringList(), QStringList{kGuest});
         QCOMPARE(mail.value(u"subject"_s).toString(), QStringLiteral("Invoice"));
-        QCOMPARE(mail.value(u"login"_s).toVariant().toStringList(), (QStringList{u"LOGIN"_s, u"invoices"_s}));
+        QCOMPARE(mail.value(u"login"_s).toVariant().toStringList(), (QStringList{u"PLAIN"_s, u"invoices"_s}));
         QCOMPARE(text(mail, 0), QStringLiteral("Thank you for your stay.\n\nReception"));
         const auto files = attachments(mail);
         QCOMPARE(files.size(), 1);

@@ -6,8 +6,11 @@
 #include "platform/VelmorError.h"
 
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -145,25 +148,28 @@ private Q_SLOTS:
     void accountChoice_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QStringList>("own");        // host, username, password, port
-        QTest::addColumn<QStringList>("expected");   // host, port, user, password
+        QTest::addColumn<QStringList>("own");        // host, username, password, port, plain login allowed
+        QTest::addColumn<QStringList>("expected");   // host, port, user, password, plain login allowed
         const int invoice = int(MailKind::Invoice), approval = int(MailKind::Approval);
         QTest::newRow("empty row, invoice")
-            << invoice << QStringList{u""_s, u""_s, u""_s, u""_s}
-            << QStringList{u"mail.service.test"_s, u"25"_s, u"invoices"_s, u"inv-pass"_s};
+            << invoice << QStringList{u""_s, u""_s, u""_s, u""_s, u"0"_s}
+            << QStringList{u"mail.service.test"_s, u"25"_s, u"invoices"_s, u"inv-pass"_s, u"0"_s};
         QTest::newRow("empty row, approval")
-            << approval << QStringList{u""_s, u""_s, u""_s, u""_s}
-            << QStringList{u"mail.service.test"_s, u"25"_s, u"approvals"_s, u"app-pass"_s};
-        QTest::newRow("only a server") << invoice << QStringList{u"smtp.property.test"_s, u""_s, u""_s, u""_s}
-                                       << QStringList{u"smtp.property.test"_s, u"25"_s, u"invoices"_s, u"inv-pass"_s};
-        QTest::newRow("port 587") << approval << QStringList{u"smtp.property.test"_s, u""_s, u""_s, u"587"_s}
-                                  << QStringList{u"smtp.property.test"_s, u"587"_s, u"approvals"_s, u"app-pass"_s};
-        QTest::newRow("own log-in") << invoice
-                                    << QStringList{u"smtp.property.test"_s, u"desk"_s, u"own-pass"_s, u"2525"_s}
-                                    << QStringList{u"smtp.property.test"_s, u"2525"_s, u"desk"_s, u"own-pass"_s};
-        QTest::newRow("own user, default password")
-            << invoice << QStringList{u""_s, u"desk"_s, u""_s, u""_s}
-            << QStringList{u"mail.service.test"_s, u"25"_s, u"desk"_s, u"inv-pass"_s};
+            << approval << QStringList{u""_s, u""_s, u""_s, u""_s, u"0"_s}
+            << QStringList{u"mail.service.test"_s, u"25"_s, u"approvals"_s, u"app-pass"_s, u"0"_s};
+        // The default log-in never goes to a server the property chose.
+        QTest::newRow("only a server") << invoice << QStringList{u"smtp.property.test"_s, u""_s, u""_s, u""_s, u"0"_s}
+                                       << QStringList{u"smtp.property.test"_s, u"25"_s, u""_s, u""_s, u"0"_s};
+        QTest::newRow("a server and a user name")
+            << approval << QStringList{u"smtp.property.test"_s, u"desk"_s, u""_s, u"587"_s, u"0"_s}
+            << QStringList{u"smtp.property.test"_s, u"587"_s, u"desk"_s, u""_s, u"0"_s};
+        QTest::newRow("own log-in, plain allowed by the property")
+            << invoice << QStringList{u"smtp.property.test"_s, u"desk"_s, u"own-pass"_s, u"2525"_s, u"1"_s}
+            << QStringList{u"smtp.property.test"_s, u"2525"_s, u"desk"_s, u"own-pass"_s, u"1"_s};
+        // The property's own setting does not loosen the default account.
+        QTest::newRow("own user, default server and password")
+            << invoice << QStringList{u""_s, u"desk"_s, u""_s, u""_s, u"1"_s}
+            << QStringList{u"mail.service.test"_s, u"25"_s, u"desk"_s, u"inv-pass"_s, u"0"_s};
     }
     void accountChoice()
     {
@@ -181,8 +187,35 @@ private Q_SLOTS:
         settings.username = own.at(1);
         settings.password = own.at(2);
         settings.port = own.at(3);
+        settings.allowPlainLogin = own.at(4) == QLatin1String("1");
         const SmtpAccount a = MailComposition::chooseAccount(MailKind(kind), settings, defaults);
-        QCOMPARE((QStringList{a.host, QString::number(a.port), a.user, a.password}), expected);
+        QCOMPARE(
+            (QStringList{a.host, QString::number(a.port), a.user, a.password, a.allowPlainLogin ? u"1"_s : u"0"_s}),
+            expected);
+        // [mail] allow_plain_login is the default account's.
+        defaults.allowPlainLogin = true;
+        QCOMPARE(MailComposition::chooseAccount(MailKind(kind), settings, defaults).allowPlainLogin,
+                 own.at(0).isEmpty() || own.at(4) == QLatin1String("1"));
+    }
+
+    void implicitTlsOnPort465OrSmtps_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("implicit");
+        QTest::newRow("465") << u"mail.test"_s << 465 << true;
+        QTest::newRow("587") << u"mail.test"_s << 587 << false;
+        QTest::newRow("25") << u"mail.test"_s << 25 << false;
+        QTest::newRow("smtps:// host") << u"smtps://mail.test"_s << 25 << true;
+        QTest::newRow("SMTPS:// host") << u"SMTPS://mail.test"_s << 2465 << true;
+        QTest::newRow("smtp:// host") << u"smtp://mail.test"_s << 587 << false;
+    }
+    void implicitTlsOnPort465OrSmtps()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(bool, implicit);
+        QCOMPARE(SmtpTransport::implicitTls({host, port}), implicit);
     }
 
     void badPortIsAnError()
@@ -195,26 +228,134 @@ private Q_SLOTS:
         }
     }
 
-    // A property that gives only its server still logs in with the default log-in of the kind.
-    void defaultLogInReachesTheServer()
+    // The default log-in goes to the default server only: a property that names its own server
+    // (and no log-in of its own) mails there without one, and the default password never gets there.
+    void defaultLogInGoesOnlyToTheDefaultServer()
     {
-        MailServer server({{{QStringLiteral("approvals"), QStringLiteral("app-pass")}}});
+        MailServer defaultServer({{{QStringLiteral("approvals"), QStringLiteral("app-pass")}}});
+        MailServer ownServer;   // takes mail without a log-in
         MailSettings defaults;
+        defaults.host = QStringLiteral("127.0.0.1");
+        defaults.port = defaultServer.port;
         defaults.approvalUser = QStringLiteral("approvals");
         defaults.approvalPassword = QStringLiteral("app-pass");
+        defaults.allowPlainLogin = true;   // the test server offers no TLS
         PropertyMailSettings own;
-        own.host = QStringLiteral("127.0.0.1");
-        own.port = QString::number(server.port);
-        SmtpTransport(MailComposition::chooseAccount(MailKind::Approval, own, defaults))
-            .send(MailComposition::compose(MailKind::Approval,
-                                           {QStringLiteral("Test Hotel"), QStringLiteral("desk@property.test")}, own,
-                                           QStringLiteral("guest@mail.test"), {}));
-        const QList<QJsonObject> mails = server.mails(5000);
+        const auto send = [&] {
+            SmtpTransport(MailComposition::chooseAccount(MailKind::Approval, own, defaults))
+                .send(MailComposition::compose(MailKind::Approval,
+                                               {QStringLiteral("Test Hotel"), QStringLiteral("desk@property.test")},
+                                               own, QStringLiteral("guest@mail.test"), {}));
+        };
+        send();
+        const QList<QJsonObject> mails = defaultServer.mails(5000);
         QCOMPARE(mails.size(), 1);
-        QCOMPARE(mails.first().value(u"login"_s).toVariant().toStringList(), (QStringList{u"LOGIN"_s, u"approvals"_s}));
+        QCOMPARE(mails.first().value(u"login"_s).toVariant().toStringList(), (QStringList{u"PLAIN"_s, u"approvals"_s}));
         QCOMPARE(str(mails.first().value(u"subject"_s)), QStringLiteral("Approval"));
         // An empty text and signature still give the text part its empty line.
         QCOMPARE(str(mails.first().value(u"parts"_s).toArray().at(0).toObject().value(u"text"_s)).trimmed(), QString());
+
+        own.host = QStringLiteral("127.0.0.1");
+        own.port = QString::number(ownServer.port);
+        send();
+        const QList<QJsonObject> events = ownServer.events(5000);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(str(events.first().value(u"event"_s)), QStringLiteral("mail"));
+        QVERIFY(events.first().value(u"login"_s).isNull());
+        QVERIFY(!str(events.first().value(u"raw"_s)).contains(u"app-pass"_s));
+    }
+
+    // Where a password would go in the clear (no STARTTLS, or its offer stripped on the way), or
+    // no login method is shared, nothing is sent and the refusal says why; implicit TLS and
+    // either login method over TLS work; a plain log-in goes only where the account allows it.
+    void passwordOnlyOverTls_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("refusal");     // empty: the mail goes out
+        QTest::addColumn<QString>("mechanism");   // the login method used
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("server without STARTTLS") << u"plain"_s << u"the server offers no TLS"_s << QString() << false;
+        QTest::newRow("STARTTLS stripped by a proxy")
+            << u"stripped"_s << u"the server offers no TLS"_s << QString() << false;
+        QTest::newRow("implicit TLS (smtps)") << u"implicit"_s << QString() << u"PLAIN"_s << true;
+        QTest::newRow("PLAIN only, over TLS") << u"plain only"_s << QString() << u"PLAIN"_s << true;
+        QTest::newRow("LOGIN only, over TLS") << u"login only"_s << QString() << u"LOGIN"_s << true;
+        QTest::newRow("no login method in common")
+            << u"own method"_s << u"no login method in common (the server offers XVELMOR"_s << QString() << true;
+        QTest::newRow("server without TLS, plain log-in allowed")
+            << u"plain allowed"_s << QString() << u"PLAIN"_s << false;
+    }
+    void passwordOnlyOverTls()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, refusal);
+        QFETCH(QString, mechanism);
+        QFETCH(bool, tls);
+        TestCertificates certificates;
+        QVERIFY(certificates.ok);
+        MailServer::Options options;
+        options.accounts = {{QStringLiteral("desk"), QStringLiteral("s3cret-pass")}};
+        if (kind != QLatin1String("plain") && kind != QLatin1String("plain allowed")) {
+            options.tlsCertificate = certificates.certificate;
+            options.tlsKey = certificates.key;
+        }
+        options.implicitTls = kind == QLatin1String("implicit");
+        if (kind == QLatin1String("plain only"))
+            options.withoutMechanisms = QStringList{u"LOGIN"_s};
+        if (kind == QLatin1String("login only"))
+            options.withoutMechanisms = QStringList{u"PLAIN"_s};
+        if (kind == QLatin1String("own method")) {
+            options.withoutMechanisms = QStringList{u"LOGIN"_s, u"PLAIN"_s};
+            options.ownMechanism = true;
+        }
+        MailServer server(options);
+        QVERIFY(server.port > 0);
+        std::unique_ptr<StartTlsStripper> proxy;
+        SmtpAccount account = loopback(server, QStringLiteral("desk"), QStringLiteral("s3cret-pass"));
+        if (kind == QLatin1String("stripped")) {
+            proxy = std::make_unique<StartTlsStripper>(server.port);
+            QVERIFY(proxy->port > 0);
+            account.port = proxy->port;
+        }
+        if (kind == QLatin1String("implicit"))
+            account.host = QStringLiteral("smtps://127.0.0.1");
+        account.allowPlainLogin = kind == QLatin1String("plain allowed");
+        SmtpTransport transport(account);
+        transport.setCaFile(certificates.ca);
+        transport.setTimeout(10);
+
+        QString error;
+        try {
+            transport.send(message(QStringLiteral("Test Hotel"), QStringLiteral("Hello")));
+        } catch (const VelmorError &e) {
+            error = e.message();
+        }
+        const QList<QJsonObject> events = server.events(refusal.isEmpty() ? 5000 : 300) + server.events(300);
+        QList<QJsonObject> auths, mails;
+        for (const QJsonObject &e : events)
+            (str(e.value(u"event"_s)) == QLatin1String("auth") ? auths : mails) << e;
+        if (!refusal.isEmpty()) {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QVERIFY(error.contains(u"127.0.0.1"_s));
+            QVERIFY(!error.contains(u"s3cret-pass"_s));
+            QVERIFY(mails.isEmpty());
+            // No login of a known method reached the server; through the proxy, no AUTH at all.
+            for (const QJsonObject &a : std::as_const(auths))
+                QCOMPARE(str(a.value(u"mechanism"_s)), QStringLiteral("XVELMOR"));
+            if (proxy) {
+                const QStringList commands = proxy->commands();
+                QVERIFY2(!commands.contains(u"AUTH"_s) && !commands.contains(u"MAIL"_s),
+                         qPrintable(commands.join(QLatin1Char(' '))));
+            }
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(mails.size(), 1);
+        QCOMPARE(auths.size(), 1);
+        QCOMPARE(str(auths.first().value(u"mechanism"_s)), mechanism);
+        QVERIFY(auths.first().value(u"ok"_s).toBool());
+        QCOMPARE(auths.first().value(u"tls"_s).toBool(), tls);
+        QCOMPARE(mails.first().value(u"tls"_s).toBool(), tls);
     }
 
     void startTlsWithVerifiedCertificate()
@@ -254,7 +395,9 @@ private Q_SLOTS:
     {
         MailServer server({{{QStringLiteral("desk"), QStringLiteral("right-pass")}}});
         const QString password = QStringLiteral("Wr0ng-Pässword");
-        SmtpTransport transport(loopback(server, QStringLiteral("desk"), password));
+        SmtpAccount account = loopback(server, QStringLiteral("desk"), password);
+        account.allowPlainLogin = true;   // the server offers no TLS: the log-in itself is refused
+        SmtpTransport transport(account);
         try {
             transport.send(message(QStringLiteral("Test Hotel"), QStringLiteral("Hello")));
             QFAIL("a refused log-in was taken for a sent mail");

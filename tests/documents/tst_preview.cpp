@@ -3,6 +3,7 @@
 #include "documents/DocumentPreview.h"
 #include "documents/InvoicePreview.h"
 #include "platform/Config.h"
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 
 #include <QAction>
@@ -76,9 +77,9 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 2);
         QVERIFY(seen[0].title.contains(QStringLiteral("Invoice.pdf")) && seen[0].maximised && seen[0].pages == 2);
         QVERIFY(seen[1].title.contains(QStringLiteral("FR508.pdf")) && seen[1].maximised && seen[1].pages == 1);
-        // The invoice template goes to the working folder, the receipt's to the temporary one.
+        // The invoice template goes to the working folder, the receipt's to the user's scratch folder.
         QVERIFY(QFile::exists(m_work.filePath(QStringLiteral("Invoice.fr3"))));
-        QVERIFY(QFile::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("FR508.fr3"))));
+        QVERIFY(QFile::exists(QDir(PrivateFile::scratchFolder()).filePath(QStringLiteral("FR508.fr3"))));
         QVERIFY(a->desktop.opened.isEmpty());
     }
 
@@ -119,6 +120,7 @@ private Q_SLOTS:
             p.findChild<QAction *>(QStringLiteral("ExportAction"))->trigger();
             QVERIFY(a->dialogs.fileRequests.last().endsWith(QStringLiteral("|Invoice.pdf")));
             QVERIFY(pdfText(exported).contains(QStringLiteral("Dear Žydrūnė Čiurlionytė,")));
+            QCOMPARE(QFile::permissions(exported) & kAnyone, kOwnerReadWrite);
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(out.filePath(QStringLiteral("printed.pdf")));

@@ -2,12 +2,16 @@
 #include "platform/CredentialStore.h"
 #include "platform/HostList.h"
 #include "platform/HttpClient.h"
+#include "platform/PrivateFile.h"
 #include "platform/VelmorError.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -207,6 +211,109 @@ private Q_SLOTS:
         } catch (const VelmorError &e) {
             QVERIFY2(e.message().contains(path + QStringLiteral(", ") + place), qPrintable(e.message()));
             QVERIFY2(!e.message().contains(QLatin1String("s3")), qPrintable(e.message()));
+        }
+    }
+
+    // TLS to the database: required unless every server is this machine; the key decides
+    // otherwise; a word the program does not know stops the start, as a plain-login switch does.
+    void databaseTlsByHostAndKey_data()
+    {
+        QTest::addColumn<QByteArray>("lines");   // under [database]
+        QTest::addColumn<int>("tls");            // DatabaseTls; -1: refused
+        QTest::newRow("remote host") << QByteArray("host=db.example.org") << int(DatabaseTls::Required);
+        QTest::newRow("loopback address") << QByteArray("host=127.0.0.1") << int(DatabaseTls::Preferred);
+        QTest::newRow("loopback names") << QByteArray("host=\"localhost:3307,[::1]:3308,127.0.0.2\"")
+                                        << int(DatabaseTls::Preferred);
+        QTest::newRow("one remote in the list")
+            << QByteArray("host=\"127.0.0.1,db.example.org\"") << int(DatabaseTls::Required);
+        QTest::newRow("off on a remote host") << QByteArray("host=db.example.org\nssl=off") << int(DatabaseTls::Off);
+        QTest::newRow("preferred") << QByteArray("host=db.example.org\nssl=Preferred") << int(DatabaseTls::Preferred);
+        QTest::newRow("required on loopback")
+            << QByteArray("host=127.0.0.1\nssl=required") << int(DatabaseTls::Required);
+        QTest::newRow("unknown word") << QByteArray("host=db.example.org\nssl=maybe") << -1;
+    }
+    void databaseTlsByHostAndKey()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, tls);
+        QTemporaryDir dir;
+        const QString path = write(dir, "[database]\n" + lines + "\nca_file=/etc/velmor/ca.pem\n",
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        try {
+            const Config c = Config::load({path, true});
+            QVERIFY2(tls >= 0, "an unknown word was taken");
+            QCOMPARE(int(c.database.effectiveTls()), tls);
+            QCOMPARE(c.database.caFile, QStringLiteral("/etc/velmor/ca.pem"));
+        } catch (const VelmorError &e) {
+            QVERIFY2(tls < 0, qPrintable(e.message()));
+            QVERIFY(e.message().contains(QStringLiteral("[database] ssl")));
+        }
+    }
+
+    void plainLoginSwitches()
+    {
+        QTemporaryDir dir;
+        Config c = Config::load({write(dir, "[mail]\nallow_plain_login=yes\n[photos]\nallow_plain_login=0\n",
+                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                                 true});
+        QVERIFY(c.mail.allowPlainLogin);
+        QVERIFY(!c.photos.allowPlainLogin);
+        QVERIFY(!Config().mail.allowPlainLogin && !Config().photos.allowPlainLogin);
+        QVERIFY_THROWS_EXCEPTION(VelmorError,
+                                 Config::load({write(dir, "[photos]\nallow_plain_login=sometimes\n",
+                                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                                               true}));
+    }
+
+    // A file for a guest's data replaces any earlier one and is the owner's alone; a file read as
+    // the user's own must be exactly that.
+    void privateFiles()
+    {
+        QTemporaryDir dir;
+        const QString path =
+            write(dir, "readable by all",
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        PrivateFile::write(path, "the guest's invoice");
+        const QFileDevice::Permissions anyone = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(path) & anyone, QFileDevice::Permissions());
+        QCOMPARE(PrivateFile::readOwnerOnly(path), QByteArray("the guest's invoice"));
+        QVERIFY(PrivateFile::whyOthersMayWrite(path).isEmpty());
+
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadGroup));
+        QVERIFY_THROWS_EXCEPTION(VelmorError, PrivateFile::readOwnerOnly(path));
+        QVERIFY(PrivateFile::whyOthersMayWrite(path).isEmpty());   // readable, not writable
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteGroup));
+        QVERIFY(PrivateFile::whyOthersMayWrite(path).contains(QStringLiteral("chmod 600")));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QString link = dir.filePath(QStringLiteral("link.ini"));
+        QVERIFY(QFile::link(path, link));
+        QVERIFY_THROWS_EXCEPTION(VelmorError, PrivateFile::readOwnerOnly(link));
+    }
+
+    // Scratch files go to the user's private runtime folder, or else to a folder of a unique name
+    // made for this process; never straight into the shared temporary folder.
+    void scratchFolderIsTheUsersOwn()
+    {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QCOMPARE(PrivateFile::scratchFolder(), runtime.filePath(QStringLiteral("velmor")));
+        QCOMPARE(QFile::permissions(PrivateFile::scratchFolder()) & others, QFileDevice::Permissions());
+
+        // A runtime folder others may enter is not used, nor is none.
+        for (const QByteArray &value : {QFile::encodeName(QDir::tempPath()), QByteArray()}) {
+            qputenv("XDG_RUNTIME_DIR", value);
+            const QString folder = PrivateFile::scratchFolder();
+            QVERIFY(QFileInfo(folder).isDir());
+            QVERIFY(QDir(folder).absolutePath() != QDir(QDir::tempPath()).absolutePath());
+            QVERIFY(QFileInfo(folder).fileName().startsWith(QStringLiteral("velmor-")));
+            QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());
         }
     }
 

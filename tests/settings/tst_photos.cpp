@@ -21,9 +21,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A real FTP server on loopback (pyftpdlib) with one account, offering TLS when it is given a
-// certificate file. It prints its port, then a line for every connection, every log-in (and
-// whether the control connection was encrypted by then), every TLS request and every
-// data-connection command, so a test sees what a client did.
+// certificate file. It prints its port, then a line for every connection, every USER and PASS
+// command, every log-in (and whether the control connection was encrypted by then), every TLS
+// request and every data-connection command, so a test sees what a client did.
 const char *const kFtpServer = R"(
 import sys
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -41,6 +41,12 @@ class Handler(Base):
     def ftp_AUTH(self, line):
         print("AUTH", flush=True)
         return Base.ftp_AUTH(self, line)
+    def ftp_USER(self, line):
+        print("USER", flush=True)
+        return Base.ftp_USER(self, line)
+    def ftp_PASS(self, line):
+        print("PASS", flush=True)
+        return Base.ftp_PASS(self, line)
     def ftp_PROT(self, line):
         print("PROT " + line.upper(), flush=True)
         return Base.ftp_PROT(self, line)
@@ -137,14 +143,17 @@ public:
         return lines;
     }
     QString file(const QString &path) const { return home.filePath(path); }
-    // The configuration of the program's FTP account on this server.
-    std::function<void(Config &)> account(const QString &password = QStringLiteral("ftp-test-password")) const
+    // The configuration of the program's FTP account on this server; `plainLogin`: its password
+    // may go in the clear (a server without TLS).
+    std::function<void(Config &)> account(const QString &password = QStringLiteral("ftp-test-password"),
+                                          bool plainLogin = false) const
     {
-        return [port = port, password](Config &c) {
+        return [port = port, password, plainLogin](Config &c) {
             c.photos.ftpHost = QStringLiteral("127.0.0.1");
             c.photos.ftpPort = port;
             c.photos.ftpUser = QStringLiteral("photos");
             c.photos.ftpPassword = password;
+            c.photos.allowPlainLogin = plainLogin;
         };
     }
 
@@ -189,9 +198,9 @@ private Q_SLOTS:
 
     void uploadStoresScaledPicturesOnTheFtpServer()
     {
-        FtpServer ftp;
+        FtpServer ftp;   // an old server without TLS, allowed for this account
         QVERIFY(ftp.port > 0);
-        TestApp app(QDate(2015, 8, 10), ftp.account());
+        TestApp app(QDate(2015, 8, 10), ftp.account(QStringLiteral("ftp-test-password"), true));
         Fixtures::addHotel(app.db.admin(), {42, QStringLiteral("Guest house")});
         SettingsPages *settings =
             loginForSettings(app, 42, false, false, propertyTypeFolder(QStringLiteral("Guest house")));
@@ -239,7 +248,7 @@ private Q_SLOTS:
     {
         FtpServer ftp;
         QVERIFY(ftp.port > 0);
-        TestApp app(QDate(2015, 8, 10), ftp.account(QStringLiteral("wrong-password")));
+        TestApp app(QDate(2015, 8, 10), ftp.account(QStringLiteral("wrong-password"), true));
         Fixtures::addHotel(app.db.admin(), {42});
         PhotosPage *photos = loginForSettings(app, 42, false, false)->photos();
         QTemporaryDir picked;
@@ -249,6 +258,32 @@ private Q_SLOTS:
         QVERIFY(app.dialogs.messages.first().contains(QStringLiteral("photo2.jpg")));
         QVERIFY(!app.dialogs.messages.first().contains(QStringLiteral("wrong-password")));
         QVERIFY(photos->Image6->pixmap().isNull());
+    }
+
+    // A server that refuses "AUTH TLS" (none, or an attacker answering for it) gets neither the
+    // user name nor the password, and the message says why: no silent plain retry.
+    void uploadWithoutTlsSendsNoPassword()
+    {
+        FtpServer ftp;
+        QVERIFY(ftp.port > 0);
+        TestApp app(QDate(2015, 8, 10), ftp.account());
+        Fixtures::addHotel(app.db.admin(), {42});
+        PhotosPage *photos = loginForSettings(app, 42, false, false)->photos();
+        ftp.events();
+        QTemporaryDir picked;
+        app.dialogs.files << writePicture(picked, QStringLiteral("house.jpg"), 800, 600);
+        photos->cxButton7->click();
+        const QStringList events = ftp.events();
+        QCOMPARE(events.count(QStringLiteral("CONNECT")), 1);
+        for (const char *sent : {"USER", "PASS", "LOGIN PLAIN"})
+            QVERIFY2(!events.contains(QLatin1String(sent)), qPrintable(events.join(QLatin1Char(' '))));
+        QCOMPARE(app.dialogs.messages.size(), 1);
+        QVERIFY2(app.dialogs.messages.first().contains(QStringLiteral("the server offers no TLS"))
+                     && app.dialogs.messages.first().contains(QStringLiteral("allow_plain_login")),
+                 qPrintable(app.dialogs.messages.first()));
+        QVERIFY(!app.dialogs.messages.first().contains(QStringLiteral("ftp-test-password")));
+        QVERIFY(!QFile::exists(ftp.file(QStringLiteral("public_html/Hotel/42/photo1.jpg"))));
+        QVERIFY(photos->Image5->pixmap().isNull());
     }
 
     // The server offers TLS: the upload encrypts the log-in and the picture when the server's

@@ -10,6 +10,7 @@
 #include "tests/support/Fixtures.h"
 #include "ui/FlatButton.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
@@ -243,6 +244,62 @@ private Q_SLOTS:
         tool(smtp, "SaveButton")->click();
         QCOMPARE(a.dialogs.messages.size(), 1);
         QCOMPARE(a.ctx().data.uSMTP->state(), Dataset::State::Insert);
+    }
+
+    // The property's own choice whether its mail server may take the password without TLS is
+    // stored with its account, in its own row only (another desk's change of the row meanwhile
+    // does not stop it), also in the row the first Save adds. A shared table without the column
+    // offers no choice and still takes the rest.
+    void smtpPlainLoginIsTheAccountsOwnChoice()
+    {
+        TestApp &a = app();
+        Fixtures::addHotel(a.db.admin(), {43});
+        a.db.exec(QStringLiteral("insert into hotel_smtp (hotel_id, host, signature) values (42, 'smtp.hotel.test', "
+                                 "'Reception'), (43, 'smtp.other.test', 'Other')"));
+        SettingsPages *settings = loginForSettings(a, 42, false, false);
+        openSettingsTab(a);
+        settings->sideButton(SettingsPages::Smtp)->click();
+        SettingsPageBase *smtp = settings->page(SettingsPages::Smtp);
+        auto *plain = smtp->findChild<QCheckBox *>(QStringLiteral("allow_plain_login"));
+        QVERIFY(plain && plain->isVisibleTo(smtp) && !plain->isChecked());
+        const auto stored = [&](int hotel) {
+            return a.db.scalar(
+                QStringLiteral("select allow_plain_login from hotel_smtp where hotel_id = %1").arg(hotel));
+        };
+        QCOMPARE(stored(42).toInt(), 0);
+
+        // The other desk changes the row this desk has loaded.
+        a.db.exec(QStringLiteral("update hotel_smtp set signature = 'Front desk' where hotel_id = 42"));
+        plain->click();
+        tool(smtp, "SaveButton")->click();
+        QVERIFY2(a.dialogs.messages.isEmpty(), qPrintable(a.dialogs.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(stored(42).toInt(), 1);
+        QCOMPARE(stored(43).toInt(), 0);
+
+        // A property without a row: the first Save adds it, with the choice as the box shows it.
+        a.db.exec(QStringLiteral("delete from hotel_smtp where hotel_id = 42"));
+        Dataset &row = *a.ctx().data.uSMTP;
+        row.openWith(QStringLiteral("select * from hotel_smtp where hotel_id = 42"));
+        row.append();
+        typeInto(smtp->findChild<QLineEdit *>(QStringLiteral("host")), QStringLiteral("smtp.new.test"));
+        tool(smtp, "SaveButton")->click();
+        QVERIFY2(a.dialogs.messages.isEmpty(), qPrintable(a.dialogs.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(stored(42).toInt(), 0);
+        QVERIFY(!stored(42).isNull());
+
+        // A table without the column: no choice offered, and a new row still goes in.
+        a.db.exec(QStringLiteral("delete from hotel_smtp where hotel_id = 42"));
+        a.db.exec(QStringLiteral("alter table hotel_smtp drop column allow_plain_login"));
+        row.openWith(QStringLiteral("select * from hotel_smtp where hotel_id = 42"));
+        row.append();
+        settings->sideButton(SettingsPages::PropertyInformation)->click();
+        settings->sideButton(SettingsPages::Smtp)->click();
+        QVERIFY(!plain->isVisibleTo(smtp));
+        typeInto(smtp->findChild<QLineEdit *>(QStringLiteral("host")), QStringLiteral("smtp.old.test"));
+        tool(smtp, "SaveButton")->click();
+        QVERIFY2(a.dialogs.messages.isEmpty(), qPrintable(a.dialogs.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(a.db.scalar(QStringLiteral("select host from hotel_smtp where hotel_id = 42")).toString(),
+                 QStringLiteral("smtp.old.test"));
     }
 
     void removeDiscardsNewRowsAndRefusesEmptyLists()

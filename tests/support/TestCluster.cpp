@@ -25,6 +25,9 @@ ConnectionSettings TestCluster::node(int n) const
     s.port = port(n);
     s.user = QStringLiteral("root");
     s.connectTimeoutSeconds = 10;
+    // The nodes speak TLS with a certificate for 127.0.0.1 from the cluster's own authority.
+    s.tls = ConnectionSettings::Tls::Required;
+    s.caFile = m_dir + QStringLiteral("/nodes/tls/ca.pem");
     return s;
 }
 

@@ -6,7 +6,8 @@
 #include <QString>
 
 // The three-node cluster that the `cluster` test fixture started (tests/support/cluster.sh),
-// found through $VELMOR_CLUSTER_DIR. Nodes are numbered 1 to 3; every address is 127.0.0.1.
+// found through $VELMOR_CLUSTER_DIR. Nodes are numbered 1 to 3; every address is 127.0.0.1, and
+// connections to them require TLS verified against the cluster's own authority.
 class TestCluster
 {
 public:
