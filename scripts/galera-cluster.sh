@@ -8,9 +8,10 @@
 #                                      one node (re)joins / leaves; KILL sends SIGKILL
 #
 # VELMOR_CLUSTER_PORT (default 33060) moves every port: node N listens for clients on PORT+N,
-# for the group on PORT+12600+N, for incremental state transfer on PORT+12610+N and for full
-# state transfer on PORT+12620+N. Everything binds 127.0.0.1. Full state transfer uses
-# mariadb-backup: the rsync method cannot write the joiner's folder when run as root.
+# for the group on PORT+10+N, for incremental state transfer on PORT+20+N and for full
+# state transfer on PORT+30+N, so one cluster takes 34 ports in a row. Everything binds
+# 127.0.0.1. Full state transfer uses mariadb-backup: the rsync method cannot write the
+# joiner's folder when run as root.
 # Clients may connect over TLS: FOLDER/tls/ca.pem is the authority of the nodes' certificate
 # (made at start, for 127.0.0.1 and localhost).
 set -euo pipefail
@@ -25,9 +26,9 @@ user=()
 [ "$(id -u)" = 0 ] && user=(--user=root)
 
 client_port() { echo $((base + $1)); }
-group_port() { echo $((base + 12600 + $1)); }
-ist_port() { echo $((base + 12610 + $1)); }
-sst_port() { echo $((base + 12620 + $1)); }
+group_port() { echo $((base + 10 + $1)); }
+ist_port() { echo $((base + 20 + $1)); }
+sst_port() { echo $((base + 30 + $1)); }
 node_dir() { echo "$dir/node$1"; }
 sock() { echo "$(node_dir "$1")/mysqld.sock"; }
 

@@ -25,7 +25,7 @@ in_use() {   # in_use PORT: something on this machine answers there
 range_free() {   # the client, group, IST and SST ports of nodes 1..3 for base $1
   local base=$1 n offset
   for n in 1 2 3; do
-    for offset in 0 12600 12610 12620; do
+    for offset in 0 10 20 30; do
       in_use $((base + offset + n)) && return 1
     done
   done
@@ -37,11 +37,16 @@ start)
   mkdir -p "$dir"
   exec 9>"${TMPDIR:-/tmp}/velmor-cluster-ports.lock"
   flock 9
-  # Start from a place that depends on the folder, so runs rarely even meet.
+  # Start from a place that depends on the folder, so runs rarely even meet. The ranges lie
+  # below the kernel's ephemeral ports: an outgoing connection of another test (or of a node
+  # joining) may hold any port in that range, and a node could not bind it.
   seed=$(printf %s "$(cd "$dir" && pwd)" | cksum | cut -d' ' -f1)
+  low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
+  slots=$(((low - 20000) / 100))
+  [ "$slots" -gt 0 ] || slots=1
   base=
   for i in $(seq 0 199); do
-    candidate=$((20000 + ((seed + i * 37) % 240) * 100))
+    candidate=$((20000 + ((seed + i * 37) % slots) * 100))
     if range_free "$candidate"; then base=$candidate; break; fi
   done
   [ -n "$base" ] || { echo "no free port range for the cluster" >&2; exit 1; }
