@@ -281,7 +281,8 @@ void TMainForm::attachDataModule(TDataModule &module)
     m_loginPanel->attach(*m_context,
                          {[this] { showLoggedInLook(); }, [](Dataset &list) { list.append(); },
                           [this] { Q_EMIT m_events.loggedIn(); },
-                          [this] { m_orderList->runCheckIn(DateWindow::CheckIn::Today); }});
+                          [this] { m_orderList->runCheckIn(DateWindow::CheckIn::Today); },
+                          [this] { return m_orderList->checkInStatement(DateWindow::CheckIn::Today); }});
 }
 
 // SYNC shows that an import waits for its order to be saved in the order editor.

@@ -190,8 +190,7 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     uSMTP = make(QStringLiteral("uSMTP"));
     const QStringList smtpColumns =
         columns({"hotel_id", "host", "username", "password", "port", "signature", "approval_text", "invoice_text"});
-    uSMTP->setWriteRules(
-        {QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), smtpColumns, smtpColumns, true});
+    uSMTP->setWriteRules({QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), smtpColumns, smtpColumns, true});
     // The account's own plain log-in choice is written where the table has it (a shared server
     // whose schema predates it lacks the column), and a new row says no unless told otherwise.
     const QString plainLogin = QStringLiteral("allow_plain_login");
@@ -219,6 +218,13 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     });
 
     UniQuery5 = make(QStringLiteral("UniQuery5"));
+    // The table's columns with the types the server gives them, so that the list can start open
+    // without asking the server.
+    UniQuery5->setFieldDefs({integer("id"),
+                             integer("order_id"),
+                             integer("service_id"),
+                             {QStringLiteral("price"), FieldType::Float, 0, false, {}, {}},
+                             text("comment", 0)});
     UniQuery5->setWriteRules({QStringLiteral("orders_service"), QStringLiteral("id"),
                               columns({"order_id", "service_id", "price", "comment"}),
                               columns({"order_id", "service_id", "price", "comment"}), true});
@@ -263,8 +269,8 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     qTemp1 = dataset(QStringLiteral("qTemp1"));
     qTemp2 = dataset(QStringLiteral("qTemp2"));
 
-    // Extras can be added to a new order before any order was opened.
-    UniQuery5->openWith(QStringLiteral("select * from orders_service where order_id = 0"));
+    // Extras can be added to a new order before any order was opened. No order has the id 0.
+    UniQuery5->openEmpty(QStringLiteral("select * from orders_service where order_id = 0"));
 }
 
 TDataModule::~TDataModule() = default;

@@ -209,6 +209,14 @@ Biff8Workbook::Biff8Workbook(QString sheetName) : m_sheetName(std::move(sheetNam
         m_sheetName = QStringLiteral("Sheet1");
 }
 
+void Biff8Workbook::reserve(int rows, int columns)
+{
+    const qsizetype cells = qsizetype(qBound(0, rows, kMaxRows)) * qBound(0, columns, kMaxColumns);
+    m_cells.reserve(m_cells.size() + cells * 16);
+    m_stringIndex.reserve(m_stringIndex.size() + cells / 2);
+    m_strings.reserve(m_strings.size() + cells / 2);
+}
+
 quint32 Biff8Workbook::stringIndex(const QString &text)
 {
     ++m_stringRefs;
@@ -229,6 +237,11 @@ void Biff8Workbook::addRow(const QVariantList &cells, RowStyle style)
         throw VelmorError(tr("The list has more columns than an Excel 97-2003 sheet holds (%1)").arg(kMaxColumns));
     const bool bold = style != RowStyle::Plain;
     const quint16 row = quint16(m_rows);
+    // Room for the row's records, growing by doubling: appends of a few bytes alone would
+    // move the whole buffer again and again.
+    const qsizetype most = m_cells.size() + 18 * cells.size();
+    if (most > m_cells.capacity())
+        m_cells.reserve(qMax(most, 2 * m_cells.capacity()));
     for (qsizetype c = 0; c < cells.size(); ++c) {
         const QVariant &v = cells.at(c);
         if (!v.isValid() || v.isNull())
@@ -381,7 +394,8 @@ void Biff8Workbook::save(const QString &path) const
         throw failure(e ? QString::fromUtf8(e->message) : tr("the file could not be written"));
     }
     auto *memory = GSF_OUTPUT_MEMORY(sink.get());
-    const QByteArray file(reinterpret_cast<const char *>(gsf_output_memory_get_bytes(memory)),
-                          qsizetype(gsf_output_size(sink.get())));
+    // The sink's own bytes, not a copy of them: the sink lives until the file is written.
+    const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char *>(gsf_output_memory_get_bytes(memory)),
+                                                    qsizetype(gsf_output_size(sink.get())));
     PrivateFile::write(path, file);
 }

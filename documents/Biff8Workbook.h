@@ -23,6 +23,8 @@ public:
 
     // Column widths in pixels of the program's grid, from the first column on.
     void setColumnWidths(const QList<int> &pixels) { m_widths = pixels; }
+    // Room for `rows` more rows of `columns` cells, about half of them texts.
+    void reserve(int rows, int columns);
     // Throws VelmorError when the sheet is full or the row is too wide.
     void addRow(const QVariantList &cells, RowStyle style = RowStyle::Plain);
     int rowCount() const { return m_rows; }
