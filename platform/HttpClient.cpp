@@ -20,6 +20,14 @@ HttpResponse HttpClient::get(const QUrl &url, const Headers &headers)
     return run("GET", request, {});
 }
 
+HttpResponse HttpClient::get(const QUrl &url, const Headers &headers, const HttpLimits &limits)
+{
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    return run("GET", request, {}, limits);
+}
+
 HttpResponse HttpClient::head(const QUrl &url)
 {
     return run("HEAD", QNetworkRequest(url), {});

@@ -36,6 +36,7 @@ public:
     ~HttpClient() override;
 
     HttpResponse get(const QUrl &url, const Headers &headers = {});
+    HttpResponse get(const QUrl &url, const Headers &headers, const HttpLimits &limits);
     HttpResponse head(const QUrl &url);
     HttpResponse post(const QUrl &url, const QByteArray &body, const Headers &headers = {});
     HttpResponse post(const QUrl &url, const QByteArray &body, const Headers &headers, const HttpLimits &limits);
