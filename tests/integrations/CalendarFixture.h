@@ -5,10 +5,12 @@
 #include "data/TDataModule.h"
 #include "integrations/CalendarSync.h"
 #include "integrations/RoomFeedStore.h"
+#include "settings/SettingsPageBase.h"
 #include "tests/settings/SettingsFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestApp.h"
+#include "ui/FlatButton.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
