@@ -162,7 +162,7 @@ CREATE TABLE IF NOT EXISTS client_writes (
 ) ENGINE=InnoDB DEFAULT CHARSET=ascii COLLATE=ascii_bin;
 
 -- Calendars of booking sites for a room, five at most (places 1 to 5), with how their last
--- fetches went.
+-- fetches went. They go with their room.
 CREATE TABLE IF NOT EXISTS room_feed (
   feed_id       INT UNSIGNED NOT NULL AUTO_INCREMENT,
   hotel_id      INT NOT NULL,
@@ -177,7 +177,8 @@ CREATE TABLE IF NOT EXISTS room_feed (
   PRIMARY KEY (feed_id),
   UNIQUE KEY room_feed_place (room_id, slot),
   KEY room_feed_hotel (hotel_id),
-  CONSTRAINT room_feed_slot CHECK (slot BETWEEN 1 AND 5)
+  CONSTRAINT room_feed_slot CHECK (slot BETWEEN 1 AND 5),
+  CONSTRAINT room_feed_room_fk FOREIGN KEY (room_id) REFERENCES room (room_id) ON DELETE CASCADE
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- The events of those calendars by their UID: the nights each holds (the check-out day is free),
@@ -200,11 +201,13 @@ CREATE TABLE IF NOT EXISTS room_feed_event (
 
 -- What was last published as a room's own calendar: a digest of its stays and place, so that
 -- only the calendars that changed are uploaded again (an empty digest asks for an upload).
+-- It goes with its room.
 CREATE TABLE IF NOT EXISTS room_calendar (
   room_id      INT UNSIGNED NOT NULL,
   hotel_id     INT NOT NULL,
   content_hash VARCHAR(64) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
   published    DATETIME NOT NULL,
   PRIMARY KEY (room_id),
-  KEY room_calendar_hotel (hotel_id)
+  KEY room_calendar_hotel (hotel_id),
+  CONSTRAINT room_calendar_room_fk FOREIGN KEY (room_id) REFERENCES room (room_id) ON DELETE CASCADE
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

@@ -53,7 +53,7 @@ RoomFeedsPanel::RoomFeedsPanel(RoomFeedStore &store, CalendarSync &calendars, Sy
     CalendarAddress = new QLineEdit(this);
     CalendarAddress->setObjectName(QStringLiteral("CalendarAddress"));
     CalendarAddress->setReadOnly(true);
-    CalendarAddress->setPlaceholderText(tr("not published (no photo server is configured)"));
+    CalendarAddress->setPlaceholderText(tr("not published (no FTP server is configured, or the demo property)"));
     addressLabel->setBuddy(CalendarAddress);
     addressRow->addWidget(addressLabel);
     addressRow->addWidget(CalendarAddress, 1);

@@ -6,10 +6,13 @@
 #include "data/TDataModule.h"
 #include "integrations/CalendarSync.h"
 #include "platform/ErrorSink.h"
+#include "settings/DatasetGrid.h"
 #include "settings/RoomFeedsPanel.h"
 #include "settings/SettingsStatements.h"
 
 #include <QBoxLayout>
+
+#include <iterator>
 
 RoomsPage::RoomsPage(AppContext &ctx, QWidget *parent)
     : GridPage(
@@ -28,7 +31,12 @@ RoomsPage::RoomsPage(AppContext &ctx, QWidget *parent)
                                  : QString();
           }}},
         SaveFailure::Report, [&ctx] { return SettingsStatements::rooms(ctx.data.db(), ctx.login.hid); }, parent)
-{ }
+{
+    // The numbers take less room, so that the calendar address shows beside them.
+    const int widths[] = {130, 70, 75, 80, 85, 60, 150, 130};
+    for (int column = 0; column < int(std::size(widths)); ++column)
+        grid()->setColumnWidth(column, widths[column]);
+}
 
 void RoomsPage::setCalendars(RoomFeedStore &store, CalendarSync &calendars, SyncAction &sync)
 {

@@ -284,6 +284,9 @@ private Q_SLOTS:
         QCOMPARE(content.cell(2, 2), QString());
         QCOMPARE(Calendar::dayCellFill(QString()), Calendar::freeNight);
         QVERIFY(Calendar::dayCellFill(u"0 Bob"_s) != Calendar::dayCellFill(u"50 Ann"_s));
+        // A booking site's night, whatever its calendar is called; a negative balance is an order's.
+        QCOMPARE(Calendar::dayCellFill(Calendar::blockedText(u"0 Site"_s)), Calendar::blockedNight);
+        QCOMPARE(Calendar::dayCellFill(u"-20 Ann"_s), Calendar::dayCellFill(u"50 Ann"_s));
     }
 
     // ---- charts -----------------------------------------------------------------------------

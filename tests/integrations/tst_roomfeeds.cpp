@@ -134,7 +134,7 @@ private Q_SLOTS:
         // An address that is none is refused before anything is written.
         panel->AddFeedButton->click();
         type(2, u"Typo"_s, u"booking site calendar"_s);
-        type(0, u"Renamed"_s, f.sites.url(u"good.ics"_s));
+        type(0, u"Booking site"_s, f.sites.url(u"good.ics"_s));
         panel->SaveFeedsButton->click();
         QCOMPARE(f.app.dialogs.messages.size(), 1);
         QVERIFY2(f.app.dialogs.messages.first().contains(u"is not a calendar address"_s),
@@ -143,7 +143,7 @@ private Q_SLOTS:
         grid->setCurrentCell(2, 0);
         panel->RemoveFeedButton->click();   // the unsaved row only goes away
         panel->SaveFeedsButton->click();
-        QCOMPARE(names(f.store().feeds(f.double1)), (QStringList{u"1:Renamed"_s, u"2:127.0.0.1"_s}));
+        QCOMPARE(names(f.store().feeds(f.double1)), (QStringList{u"1:Booking site"_s, u"2:127.0.0.1"_s}));
 
         f.app.dialogs.messages.clear();
         f.later(1);
@@ -152,13 +152,17 @@ private Q_SLOTS:
                  QStringList{u"Calendar synchronization done\n\nBooking-site calendars read: 1 of 2\n"
                              u"Calendar \"127.0.0.1\" of room \"Double\" was not read: HTTP/1.1 404 Not Found\n"
                              u"Room calendars uploaded: 2"_s});
-        QCOMPARE(row(grid, 0),
-                 (QStringList{u"Renamed"_s, f.sites.url(u"good.ics"_s), u"2015-08-10 13:00"_s, u"2"_s, QString()}));
+        QCOMPARE(
+            row(grid, 0),
+            (QStringList{u"Booking site"_s, f.sites.url(u"good.ics"_s), u"2015-08-10 13:00"_s, u"2"_s, QString()}));
         QCOMPARE(row(grid, 1),
                  (QStringList{u"127.0.0.1"_s, f.sites.url(u"gone.ics"_s), QString(), QString(),
                               u"2015-08-10 13:00: HTTP/1.1 404 Not Found"_s}));
 
+        // The README's picture of the page, when asked for.
         if (const QString shot = qEnvironmentVariable("VELMOR_SCREENSHOT"); !shot.isEmpty()) {
+            openSettingsTab(f.app);
+            f.settings->sideButton(SettingsPages::RoomsAndPrices)->click();
             f.app.window->show();
             QVERIFY(f.app.window->grab().save(shot));
         }
