@@ -96,6 +96,7 @@ BenchRegistration publish({
     false,
     [](BenchContext &c) {
         c.data->db().execute(QStringLiteral("DELETE FROM room_calendar WHERE hotel_id = %1").arg(BenchEnv::kHotelId));
+        ftp().events();   // the server's lines, read so that its output never fills up
     },
 });
 

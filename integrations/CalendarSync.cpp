@@ -58,23 +58,41 @@ void CalendarSync::readFeeds(Report &report)
         return;
     const auto stored = m_store.storedEvents();
     const QTimeZone local = QTimeZone::systemTimeZone();
-    QList<RoomFeedStore::Success> read;
+    const auto failed = [this, &report](const RoomFeed &feed, const QString &error) {
+        report.failures << tr("Calendar \"%1\" of room \"%2\" was not read: %3").arg(feed.name, feed.roomTitle, error);
+        m_store.recordFailure(feed.id, error);
+    };
+
+    // Every calendar is read first; what they changed is then written together.
+    QList<RoomFeedStore::FeedChanges> fetched;
+    QList<const RoomFeed *> fetchedFeeds;
     for (const RoomFeed &feed : feeds) {
-        QString error;
         try {
             const HttpResponse answer =
                 m_http.get(QUrl(feed.url, QUrl::StrictMode), {}, HttpLimits{kTimeoutMs, kMaxFeedBytes});
             const IcalFeed::Parsed parsed = IcalFeed::read(answer.body, local);
-            const FeedRules::Changes changes =
-                FeedRules::reconcile(stored.value(feed.id), parsed.events, m_clock.now());
-            m_store.apply(feed.id, feed.room, changes);
-            read << RoomFeedStore::Success{feed.id, changes.events};
-            continue;
+            fetched << RoomFeedStore::FeedChanges{
+                feed.id, feed.room, FeedRules::reconcile(stored.value(feed.id), parsed.events, m_clock.now())};
+            fetchedFeeds << &feed;
         } catch (const VelmorError &e) {
-            error = e.message();
+            failed(feed, e.message());
         }
-        report.failures << tr("Calendar \"%1\" of room \"%2\" was not read: %3").arg(feed.name, feed.roomTitle, error);
-        m_store.recordFailure(feed.id, error);
+    }
+    QList<RoomFeedStore::Success> read;
+    try {
+        m_store.apply(fetched);
+        for (const RoomFeedStore::FeedChanges &f : std::as_const(fetched))
+            read << RoomFeedStore::Success{f.feedId, f.changes.events};
+    } catch (const VelmorError &) {
+        // A calendar removed on another desk meanwhile fails those written with it: each alone.
+        for (qsizetype i = 0; i < fetched.size(); ++i) {
+            try {
+                m_store.apply({fetched.at(i)});
+                read << RoomFeedStore::Success{fetched.at(i).feedId, fetched.at(i).changes.events};
+            } catch (const VelmorError &e) {
+                failed(*fetchedFeeds.at(i), e.message());
+            }
+        }
     }
     report.read = int(read.size());
     m_store.recordSuccesses(read);

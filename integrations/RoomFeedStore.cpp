@@ -18,8 +18,10 @@ constexpr int kMaxNameLength = 100;
 constexpr int kMaxUrlLength = 2000;
 constexpr int kMaxErrorLength = 1000;
 constexpr int kMaxSummaryLength = 255;
-// Rows and keys per statement, so that no statement outgrows the server's packet size.
-constexpr int kRowsPerStatement = 200;
+// Rows and keys per statement, so that no statement outgrows the server's packet size (an event's
+// row is a few hundred bytes as a rule).
+constexpr int kRowsPerStatement = 2000;
+constexpr qsizetype kBytesPerStatement = 1 << 20;
 constexpr int kKeysPerStatement = 1000;
 
 const QLatin1String kFeedColumns("room_feed.feed_id, room_feed.room_id, room.title, room_feed.slot, room_feed.name, "
@@ -75,13 +77,13 @@ QVariant RoomFeedStore::property() const
     return Database::idValue(m_hid);
 }
 
-QString RoomFeedStore::inList(const QStringList &keys) const
+QString RoomFeedStore::keysIn(const QList<std::pair<qlonglong, QString>> &part) const
 {
-    QStringList literals;
-    literals.reserve(keys.size());
-    for (const QString &key : keys)
-        literals << m_db.literal(key);
-    return QLatin1Char('(') + literals.join(QLatin1String(", ")) + QLatin1Char(')');
+    QStringList keys;
+    keys.reserve(part.size());
+    for (const auto &[feed, uid] : part)
+        keys << m_db.format(QStringLiteral("(?, ?)"), {feed, uid});
+    return QStringLiteral("(feed_id, uid) IN (") + keys.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
 QList<RoomFeed> RoomFeedStore::readFeeds(const QString &condition) const
@@ -176,38 +178,48 @@ QHash<qlonglong, QHash<QString, FeedRules::StoredEvent>> RoomFeedStore::storedEv
     return events;
 }
 
-void RoomFeedStore::apply(qlonglong feedId, qlonglong room, const FeedRules::Changes &changes)
+void RoomFeedStore::apply(const QList<FeedChanges> &fetches)
 {
     const QDateTime now = m_clock.now();
-    for (const QList<FeedRules::FetchedEvent> &part : chunks(changes.upserts, kRowsPerStatement)) {
-        QStringList rows;
-        for (const FeedRules::FetchedEvent &e : part)
+    QStringList rows;
+    QList<std::pair<qlonglong, QString>> cancelled, expired, missing;
+    for (const FeedChanges &f : fetches) {
+        for (const FeedRules::FetchedEvent &e : f.changes.upserts)
             rows << m_db.format(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, NULL)"),
-                                {feedId, e.uid, property(), room, e.checkin, e.checkout,
+                                {f.feedId, e.uid, property(), f.room, e.checkin, e.checkout,
                                  e.summary.left(kMaxSummaryLength), QString::fromUtf8(e.raw)});
+        for (const auto &[keys, list] :
+             {std::pair{&f.changes.cancelled, &cancelled}, std::pair{&f.changes.expired, &expired},
+              std::pair{&f.changes.missing, &missing}})
+            for (const QString &uid : *keys)
+                *list << std::pair{f.feedId, uid};
+    }
+    for (qsizetype first = 0; first < rows.size();) {
+        qsizetype last = first, size = 0;
+        while (last < rows.size() && last - first < kRowsPerStatement && (last == first || size < kBytesPerStatement))
+            size += rows.at(last++).size();
         m_db.execute(
             QStringLiteral("INSERT INTO room_feed_event (feed_id, uid, hotel_id, room_id, checkin, checkout, "
                            "summary, raw, missing_since) VALUES ")
-            + rows.join(QLatin1String(", "))
+            + rows.mid(first, last - first).join(QLatin1String(", "))
             + QStringLiteral(" ON DUPLICATE KEY UPDATE checkin = VALUES(checkin), checkout = VALUES(checkout), "
                              "summary = VALUES(summary), raw = VALUES(raw), missing_since = NULL"));
+        first = last;
     }
     // Each change holds only while the row is as the fetch found it: an event another desk saw
     // again meanwhile is not freed, and the first miss is not moved.
-    for (const QStringList &part : chunks(changes.cancelled, kKeysPerStatement))
-        m_db.execute(m_db.format(QStringLiteral("DELETE FROM room_feed_event WHERE feed_id = ? AND uid IN "), {feedId})
-                     + inList(part));
+    for (const auto &part : chunks(cancelled, kKeysPerStatement))
+        m_db.execute(QStringLiteral("DELETE FROM room_feed_event WHERE ") + keysIn(part));
     const QDateTime expiredBefore = now.addSecs(-qint64(FeedRules::kMissingHours) * 3600);
-    for (const QStringList &part : chunks(changes.expired, kKeysPerStatement))
-        m_db.execute(m_db.format(QStringLiteral("DELETE FROM room_feed_event WHERE feed_id = ? AND missing_since <= ? "
-                                                "AND uid IN "),
-                                 {feedId, expiredBefore})
-                     + inList(part));
-    for (const QStringList &part : chunks(changes.missing, kKeysPerStatement))
-        m_db.execute(m_db.format(QStringLiteral("UPDATE room_feed_event SET missing_since = ? WHERE feed_id = ? AND "
-                                                "missing_since IS NULL AND uid IN "),
-                                 {now, feedId})
-                     + inList(part));
+    for (const auto &part : chunks(expired, kKeysPerStatement))
+        m_db.execute(
+            m_db.format(QStringLiteral("DELETE FROM room_feed_event WHERE missing_since <= ? AND "), {expiredBefore})
+            + keysIn(part));
+    for (const auto &part : chunks(missing, kKeysPerStatement))
+        m_db.execute(m_db.format(QStringLiteral("UPDATE room_feed_event SET missing_since = ? WHERE missing_since IS "
+                                                "NULL AND "),
+                                 {now})
+                     + keysIn(part));
 }
 
 void RoomFeedStore::recordFailure(qlonglong feedId, const QString &error)

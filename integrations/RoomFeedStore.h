@@ -52,8 +52,20 @@ public:
 
     // The events kept for the property's calendars, by calendar and key.
     QHash<qlonglong, QHash<QString, FeedRules::StoredEvent>> storedEvents() const;
-    // Writes what a successful fetch of a calendar of `room` changed.
-    void apply(qlonglong feedId, qlonglong room, const FeedRules::Changes &changes);
+    // Writes what successful fetches changed, the calendars together in as few statements as
+    // their rows allow. Throws VelmorError when a statement fails (a calendar removed meanwhile
+    // fails the calendars written with it; what was written stays, and writing again is safe).
+    struct FeedChanges
+    {
+        qlonglong feedId = 0;
+        qlonglong room = 0;
+        FeedRules::Changes changes;
+    };
+    void apply(const QList<FeedChanges> &fetches);
+    void apply(qlonglong feedId, qlonglong room, const FeedRules::Changes &changes)
+    {
+        apply(QList<FeedChanges>{{feedId, room, changes}});
+    }
     // A failed fetch changes no event; the calendar keeps its error.
     void recordFailure(qlonglong feedId, const QString &error);
     struct Success
@@ -89,7 +101,8 @@ public:
 private:
     QVariant property() const;
     QList<RoomFeed> readFeeds(const QString &condition) const;
-    QString inList(const QStringList &keys) const;
+    // "(feed_id, uid) IN (...)" for the keys of `part`.
+    QString keysIn(const QList<std::pair<qlonglong, QString>> &part) const;
 
     Database &m_db;
     const QString &m_hid;

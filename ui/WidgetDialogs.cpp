@@ -25,15 +25,19 @@ QString title()
 
 }   // namespace
 
+// Messages carry outside text (a server's reason, a site's answer): it is shown as it came, never
+// read as rich text.
 void WidgetDialogs::message(const QString &text, Icon icon)
 {
     QMessageBox box(toQt(icon), title(), text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool WidgetDialogs::ask(const QString &text, Icon icon)
 {
     QMessageBox box(toQt(icon), title(), text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
 }
 

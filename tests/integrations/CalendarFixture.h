@@ -34,6 +34,8 @@ public:
     {
         m_server.route(QStringLiteral("/<arg>"), [this](const QString &name) {
             ++requests[name];
+            if (onRequest)
+                onRequest(name);
             const Answer a =
                 answers.value(name, {"Not Found", QHttpServerResponder::StatusCode::NotFound, "text/plain"});
             return QHttpServerResponse(a.type, a.body, a.status);
@@ -44,6 +46,7 @@ public:
 
     QHash<QString, Answer> answers;
     QHash<QString, int> requests;
+    std::function<void(const QString &name)> onRequest;   // runs before the answer
     quint16 port = 0;
 
 private:

@@ -239,6 +239,28 @@ private Q_SLOTS:
         }
     }
 
+    // A calendar removed on another desk while SYNC reads the others: it alone fails, the events
+    // of the others are kept.
+    void calendarRemovedDuringSync()
+    {
+        CalendarFixture f;
+        const qlonglong first = f.addFeed(f.double1, u"First"_s, u"first.ics"_s);
+        const qlonglong second = f.addFeed(f.single, u"Second"_s, u"second.ics"_s);
+        f.sites.answers[u"first.ics"_s] = {icalendar({siteEvent(u"a"_s, {2015, 8, 20}, {2015, 8, 22})})};
+        f.sites.answers[u"second.ics"_s] = {icalendar({siteEvent(u"b"_s, {2015, 8, 21}, {2015, 8, 23})})};
+        f.sites.onRequest = [&](const QString &name) {
+            if (name == QLatin1String("second.ics"))
+                f.app.db.exec(u"DELETE FROM room_feed WHERE feed_id = %1"_s.arg(first));
+        };
+        const CalendarSync::Report report = f.calendars().sync();
+        QCOMPARE(report.read, 1);
+        QCOMPARE(report.failures.size(), 1);
+        QVERIFY2(report.failures.first().startsWith(u"Calendar \"First\" of room \"Double\" was not read: "_s),
+                 qPrintable(report.failures.first()));
+        QCOMPARE(f.events(second), QStringList{u"b 2015-08-21..2015-08-23"_s});
+        QCOMPARE(f.app.db.scalar(u"SELECT count(*) FROM room_feed_event"_s).toInt(), 1);
+    }
+
     // A night held by an order and by a site: named in SYNC's closing message after the channel
     // import's own line, blocked with the site's name in the calendar, counted by the editor's
     // room check.

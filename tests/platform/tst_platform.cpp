@@ -3,12 +3,16 @@
 #include "platform/HostList.h"
 #include "platform/HttpClient.h"
 #include "platform/VelmorError.h"
+#include "ui/WidgetDialogs.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -289,6 +293,28 @@ private Q_SLOTS:
         }
         QVERIFY(!QApplication::overrideCursor());
         server.disconnect();
+    }
+
+    // A message or question shows outside text as it came: markup in it is no markup.
+    void messageBoxesShowPlainText()
+    {
+        WidgetDialogs widgetDialogs;
+        Dialogs &dialogs = widgetDialogs;
+        QList<Qt::TextFormat> formats;
+        std::function<void()> answer = [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            formats << box->textFormat();
+            box->button(box->standardButtons().testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No)->click();
+        };
+        QTimer::singleShot(0, answer);
+        dialogs.message(QStringLiteral("HTTP/1.1 502 <img src=\"x\"><b>Bad gateway</b>"));
+        QTimer::singleShot(0, answer);
+        QVERIFY(!dialogs.ask(QStringLiteral("<i>Site</i> changed?")));
+        QCOMPARE(formats, (QList<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
     }
 
     void keychainKeepsAPassword()

@@ -24,6 +24,8 @@ public:
                    {QStringLiteral("-c"), QLatin1String(kCertificates), certificates.path()});
         if (!make.waitForFinished(30000) || make.exitCode() != 0)
             return;
+        // The server's own log goes nowhere: unread, it would fill its pipe and stop the server.
+        process.setStandardErrorFile(QProcess::nullDevice());
         process.start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral("-c"), QLatin1String(kServer), home.path(),
                        certificates.filePath(QStringLiteral("server.pem"))});
