@@ -213,8 +213,6 @@ void Biff8Workbook::reserve(int rows, int columns)
 {
     const qsizetype cells = qsizetype(qBound(0, rows, kMaxRows)) * qBound(0, columns, kMaxColumns);
     m_cells.reserve(m_cells.size() + cells * 16);
-    m_stringIndex.reserve(m_stringIndex.size() + cells / 2);
-    m_strings.reserve(m_strings.size() + cells / 2);
 }
 
 quint32 Biff8Workbook::stringIndex(const QString &text)
@@ -278,8 +276,18 @@ void Biff8Workbook::addRow(const QVariantList &cells, RowStyle style)
 
 QByteArray Biff8Workbook::workbookStream() const
 {
+    const QByteArray head = streamHead(), tail = streamTail();
+    QByteArray out = head + m_cells + tail;
+    // Excel does not read a Workbook stream kept in the compound file's small-block area.
+    if (out.size() < 4096)
+        out.append(4096 - out.size(), '\0');
+    return out;
+}
+
+QByteArray Biff8Workbook::streamHead() const
+{
     QByteArray out;
-    out.reserve(m_cells.size() + m_strings.size() * 24 + 4096);
+    out.reserve(m_strings.size() * 24 + 4096);
     record(out, kBof, bof(0x0005));
     QByteArray d;
     put16(d, kUtf16);
@@ -356,15 +364,16 @@ QByteArray Biff8Workbook::workbookStream() const
     put16(d, quint16(m_columns));
     put16(d, 0);
     record(out, kDimensions, d);
-    out += m_cells;
-    d.clear();
+    return out;
+}
+
+QByteArray Biff8Workbook::streamTail() const
+{
+    QByteArray out, d;
     for (quint16 v : {0x06B6, 0, 0, 64, 0, 0, 0, 0, 0})
         put16(d, v);
     record(out, kWindow2, d);
     record(out, kEof, {});
-    // Excel does not read a Workbook stream kept in the compound file's small-block area.
-    if (out.size() < 4096)
-        out.append(4096 - out.size(), '\0');
     return out;
 }
 
@@ -372,7 +381,10 @@ void Biff8Workbook::save(const QString &path) const
 {
     static std::once_flag once;
     std::call_once(once, [] { gsf_init(); });
-    const QByteArray stream = workbookStream();
+    // The stream goes out in its three parts: the cells are not copied into one whole first.
+    const QByteArray head = streamHead(), tail = streamTail();
+    const qsizetype size = head.size() + m_cells.size() + tail.size();
+    const QByteArray padding(qMax<qsizetype>(0, 4096 - size), '\0');
     const auto failure = [&path](const QString &reason) {
         return VelmorError(tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason));
     };
@@ -383,9 +395,12 @@ void Biff8Workbook::save(const QString &path) const
     std::unique_ptr<GsfOutfile, decltype(&g_object_unref)> ole(gsf_outfile_msole_new(sink.get()), &g_object_unref);
     std::unique_ptr<GsfOutput, decltype(&g_object_unref)> workbook(gsf_outfile_new_child(ole.get(), "Workbook", FALSE),
                                                                    &g_object_unref);
-    bool ok = workbook
-        && gsf_output_write(workbook.get(), size_t(stream.size()),
-                            reinterpret_cast<const guint8 *>(stream.constData()));
+    bool ok = bool(workbook);
+    for (const QByteArray *part : {&head, &m_cells, &tail, &padding})
+        ok = ok
+            && (part->isEmpty()
+                || gsf_output_write(workbook.get(), size_t(part->size()),
+                                    reinterpret_cast<const guint8 *>(part->constData())));
     ok = workbook && gsf_output_close(workbook.get()) && ok;
     ok = gsf_output_close(GSF_OUTPUT(ole.get())) && ok;
     ok = (gsf_output_is_closed(sink.get()) || gsf_output_close(sink.get())) && ok;
