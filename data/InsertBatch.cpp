@@ -69,12 +69,41 @@ QString InsertBatch::lookup(const QString &token)
     return QStringLiteral("SELECT row_id, row_count FROM client_writes WHERE token = '%1'").arg(token);
 }
 
+namespace {
+
+// Whether the values that start at `from` (just after "VALUES (") are one row: no parenthesis
+// outside a quoted text closes before the last character.
+bool oneRow(const QString &insert, qsizetype from)
+{
+    int depth = 1;
+    QChar quote;
+    for (qsizetype i = from; i < insert.size(); ++i) {
+        const QChar c = insert.at(i);
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();   // a doubled quote reopens at the next character
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') && --depth == 0) {
+            return i == insert.size() - 1;
+        }
+    }
+    return false;
+}
+
+}   // namespace
+
 QString InsertBatch::onlyInTransaction(const QString &insert)
 {
-    // The column list holds names only, so the first ") VALUES (" ends it; the values run to the
-    // last ")".
+    // The column list holds names only, so the first ") VALUES (" ends it; the values of a one-row
+    // insert run to the last ")". An insert of several rows stays as it is.
     const qsizetype values = insert.indexOf(QLatin1String(") VALUES ("));
-    if (!insert.startsWith(QLatin1String("INSERT INTO ")) || values < 0 || !insert.endsWith(QLatin1Char(')')))
+    if (!insert.startsWith(QLatin1String("INSERT INTO ")) || values < 0 || !insert.endsWith(QLatin1Char(')'))
+        || !oneRow(insert, values + 10))
         return insert;
     const qsizetype from = values + 10;
     return insert.left(values + 1) + QLatin1String(" SELECT ") + insert.mid(from, insert.size() - 1 - from)

@@ -204,7 +204,13 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
 
     uHotel = make(QStringLiteral("uHotel"));
     uHotel->setFieldDefs(hotelFields());
-    uHotel->setWriteRules({QStringLiteral("hotel"), QStringLiteral("hotel_id"), {}, hotelColumns(), false});
+    // The booking import's closing stamp is written over what another desk's import stored there.
+    uHotel->setWriteRules({QStringLiteral("hotel"),
+                           QStringLiteral("hotel_id"),
+                           {},
+                           hotelColumns(),
+                           false,
+                           {QStringLiteral("ch_lastimport")}});
     uHotel->setBeforePost(stampProperty);
 
     uSMTP = make(QStringLiteral("uSMTP"));
