@@ -73,6 +73,7 @@ QSet<QByteArray> BookingImportStore::setAside()
             m_db.format(QStringLiteral("SELECT fingerprint FROM channel_set_aside WHERE hotel_id = ?"), {m_hotelId}));
         for (const QVariantList &row : rows.rows)
             out.insert(row.value(0).toString().toLatin1());
+        m_remembers = !out.isEmpty();
     } catch (const VelmorError &) {
         // An older schema without the table: the import goes on without remembering.
         m_memory = false;
@@ -83,7 +84,8 @@ QSet<QByteArray> BookingImportStore::setAside()
 void BookingImportStore::rememberSetAside(const QList<SetAside> &bookings, const QDateTime &met,
                                           const QDateTime &forgetBefore)
 {
-    if (!m_memory || m_hotelId.isNull())
+    // Nothing to remember and, as far as this import read, nothing to forget: no statement.
+    if (!m_memory || m_hotelId.isNull() || (bookings.isEmpty() && !m_remembers))
         return;
     if (!bookings.isEmpty()) {
         QStringList rows;
@@ -95,6 +97,7 @@ void BookingImportStore::rememberSetAside(const QList<SetAside> &bookings, const
                                     "VALUES %1 ON DUPLICATE KEY UPDATE met = VALUES(met), reason = VALUES(reason)")
                          .arg(rows.join(QLatin1String(", "))));
     }
-    m_db.execute(m_db.format(QStringLiteral("DELETE FROM channel_set_aside WHERE hotel_id = ? AND met < ?"),
-                             {m_hotelId, forgetBefore}));
+    if (forgetBefore.isValid())
+        m_db.execute(m_db.format(QStringLiteral("DELETE FROM channel_set_aside WHERE hotel_id = ? AND met < ?"),
+                                 {m_hotelId, forgetBefore}));
 }

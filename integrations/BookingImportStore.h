@@ -44,12 +44,13 @@ public:
     // The digests of the bookings the property set aside before. Without the table for them (a
     // server whose schema is older) nothing is remembered: such bookings are listed again.
     QSet<QByteArray> setAside();
-    // Remembers `bookings` as met at `met`, and forgets those last met before `forgetBefore`,
-    // which no later import window reaches.
+    // Remembers `bookings` as met at `met`, and forgets those last met before `forgetBefore`
+    // (none when it is invalid), which no later import window reaches.
     void rememberSetAside(const QList<SetAside> &bookings, const QDateTime &met, const QDateTime &forgetBefore);
 
 private:
     Database &m_db;
     QVariant m_hotelId;
-    bool m_memory = true;   // the server holds the table of set-aside bookings
+    bool m_memory = true;       // the server holds the table of set-aside bookings
+    bool m_remembers = false;   // the property had set-aside bookings when they were read
 };

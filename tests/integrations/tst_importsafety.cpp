@@ -163,7 +163,9 @@ private Q_SLOTS:
             otherEditor->findChild<QAbstractButton *>(u"SaveTile"_s)->click();
             QCoreApplication::processEvents();
         };
-        f.fake.listAnswer = bookingList({booking(u"T-1"_s), booking(u"T-2"_s), booking(u"T-3"_s)});
+        // Both desks also set the same bad booking aside and remember it.
+        f.fake.listAnswer = bookingList(
+            {booking(u"T-bad"_s, {{u"Price"_s, u"-5"_s}}), booking(u"T-1"_s), booking(u"T-2"_s), booking(u"T-3"_s)});
 
         f.sync();
         other.window->findChild<QAbstractButton *>(u"cxButton71"_s)->click();
@@ -181,8 +183,12 @@ private Q_SLOTS:
         QVERIFY(!f.channel().importWaiting() && !otherChannel.importWaiting());
 
         QCOMPARE(storedIds(f.app.db), (QStringList{u"T-1"_s, u"T-2"_s, u"T-3"_s}));
-        QCOMPARE(f.app.dialogs.messages.last(), doneMessage(2, 1));
-        QCOMPARE(other.dialogs.messages.last(), doneMessage(1, 2));
+        const QStringList setAside{
+            u"Set aside, not imported (the next import passes them by unless the channel manager changes them):"_s,
+            u"  T-bad: its room price -5 is negative"_s};
+        QCOMPARE(f.app.dialogs.messages.last(), doneMessage(2, 1, 1, 0, setAside));
+        QCOMPARE(other.dialogs.messages.last(), doneMessage(1, 2, 1, 0, setAside));
+        QCOMPARE(f.app.db.scalar(u"SELECT count(*) FROM channel_set_aside WHERE hotel_id = 42"_s).toInt(), 1);
         QCOMPARE(otherOrders.state(), Dataset::State::Browse);
         QVERIFY(f.errorRows().isEmpty());
     }
