@@ -167,7 +167,7 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
         {QStringLiteral("orders"), QStringLiteral("order_id"), names(orderFields()), names(orderFields()), true});
     UniQuery1->setBeforePost(stampProperty);
     // A new order's invoice number is made sure of against the other writers' as it is stored
-    // (InvoiceNumbers).
+    // (InvoiceNumbering).
     UniQuery1->setInsertFollowUp(InvoiceNumbering(*m_db).insertFollowUp());
 
     UniQuery20 = make(QStringLiteral("UniQuery20"));
@@ -184,7 +184,13 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
 
     uHotel = make(QStringLiteral("uHotel"));
     uHotel->setFieldDefs(hotelFields());
-    uHotel->setWriteRules({QStringLiteral("hotel"), QStringLiteral("hotel_id"), {}, hotelColumns(), false});
+    // The booking import's closing stamp is written over what another desk's import stored there.
+    uHotel->setWriteRules({QStringLiteral("hotel"),
+                           QStringLiteral("hotel_id"),
+                           {},
+                           hotelColumns(),
+                           false,
+                           {QStringLiteral("ch_lastimport")}});
     uHotel->setBeforePost(stampProperty);
 
     uSMTP = make(QStringLiteral("uSMTP"));

@@ -20,7 +20,7 @@ struct DatabaseSettings
     QString name = QStringLiteral("velmor");
     QString user;
     QString password;
-    int timeoutSeconds = 30;   // the longest wait for one answer of the server
+    int timeoutSeconds = 30;                  // the longest wait for one answer of the server
     DatabaseTls tls = DatabaseTls::Default;   // Default: Required for a host other than loopback
     QString caFile;                           // CA bundle for the server's certificate (none: the system's)
 
@@ -58,6 +58,10 @@ struct ChannelSettings
     QString endpoint;              // base URL of the channel manager's XML interface
     int maxAnswerMegabytes = 10;   // a larger answer is refused before it is shown or read
     int timeoutSeconds = 60;       // one exchange, from sending to the last byte of the answer
+    // The next import window starts this long before the moment the last booking list was
+    // asked for, so that a difference between the two clocks loses no booking.
+    int overlapMinutes = 10;
+    int maxBookings = 500;   // bookings taken from one answer; the rest wait for the next import
 };
 
 // The fixed parts of the invoice and receipt documents. A picture is a file (SVG, PNG or JPEG);
