@@ -177,6 +177,14 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
                               .arg(limits.maxBodyBytes));
     }
 
+    if (pastDeadline) {
+        reply->deleteLater();
+        Q_EMIT transferFinished();
+        throw VelmorError(QStringLiteral("%1 did not answer within %2 seconds: its whole answer must arrive within "
+                                         "that time, and nothing of it was used")
+                              .arg(request.url().host())
+                              .arg(limits.timeoutMs / 1000.0));
+    }
     return answer(reply, request.url(), request.transferTimeout());
 }
 
@@ -195,11 +203,6 @@ HttpResponse HttpClient::answer(QNetworkReply *reply, const QUrl &url, int timeo
     reply->deleteLater();
     Q_EMIT transferFinished();
 
-    if (pastDeadline)
-        throw VelmorError(QStringLiteral("%1 did not answer within %2 seconds: its whole answer must arrive within "
-                                         "that time, and nothing of it was used")
-                              .arg(request.url().host())
-                              .arg(limits.timeoutMs / 1000.0));
     if (response.status >= 400)
         throw VelmorError(QStringLiteral("HTTP/1.1 %1 %2").arg(response.status).arg(reason));
     // Nothing else here aborts a transfer but the limits above: a cancelled one ran out of time.
