@@ -69,14 +69,57 @@ QString InsertBatch::lookup(const QString &token)
     return QStringLiteral("SELECT row_id, row_count FROM client_writes WHERE token = '%1'").arg(token);
 }
 
+namespace {
+
+// The rows of a VALUES list, "(1, 'a'), (2, 'b')" -> "1, 'a'" and "2, 'b'"; nothing when the text
+// is no such list. Quoted texts and parentheses inside a row are part of it.
+QStringList valueRows(QStringView list)
+{
+    QStringList rows;
+    int depth = 0;
+    QChar quote;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list.at(i);
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`'))
+                ++i;
+            else if (c == quote && i + 1 < list.size() && list.at(i + 1) == quote)
+                ++i;   // a doubled quote stays inside
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            if (depth++ == 0)
+                start = i + 1;
+        } else if (c == QLatin1Char(')')) {
+            if (--depth < 0)
+                return {};
+            if (depth == 0)
+                rows << list.mid(start, i - start).toString();
+        } else if (depth == 0 && c != QLatin1Char(',') && !c.isSpace()) {
+            return {};
+        }
+    }
+    return depth == 0 && quote.isNull() ? rows : QStringList();
+}
+
+}   // namespace
+
 QString InsertBatch::onlyInTransaction(const QString &insert)
 {
-    // The column list holds names only, so the first ") VALUES (" ends it; the values run to the
-    // last ")".
+    // The column list holds names only, so the first ") VALUES (" ends it. Each row becomes a
+    // select of its own that gives nothing outside a transaction.
     const qsizetype values = insert.indexOf(QLatin1String(") VALUES ("));
-    if (!insert.startsWith(QLatin1String("INSERT INTO ")) || values < 0 || !insert.endsWith(QLatin1Char(')')))
+    if (!insert.startsWith(QLatin1String("INSERT INTO ")) || values < 0)
         return insert;
-    const qsizetype from = values + 10;
-    return insert.left(values + 1) + QLatin1String(" SELECT ") + insert.mid(from, insert.size() - 1 - from)
-        + QLatin1String(" FROM DUAL WHERE @@in_transaction = 1");
+    const QStringList rows = valueRows(QStringView(insert).mid(values + 9));
+    if (rows.isEmpty())
+        return insert;
+    const QString guard = QStringLiteral(" FROM DUAL WHERE @@in_transaction = 1");
+    return insert.left(values + 1) + QLatin1String(" SELECT ") + rows.join(guard + QLatin1String(" UNION ALL SELECT "))
+        + guard;
 }
