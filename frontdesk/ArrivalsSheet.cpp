@@ -24,6 +24,8 @@ namespace ArrivalsStatements {
 
 QString sheet(const Database &db, const QString &hid, const QDate &day)
 {
+    // A room's next arrival is read along the key on (room_id, checkin) and stops at the first
+    // stay that holds the room (MIN() would read every later stay of the room).
     const QVariant id = Database::idValue(hid);
     const QString shape =
         QStringLiteral(
@@ -32,8 +34,9 @@ QString sheet(const Database &db, const QString &hid, const QDate &day)
             "NULL AS phone, NULL AS nights, NULL AS status, NULL AS total, NULL AS prepay, NULL AS checkin, "
             "NULL AS checkout, room_housekeeping.state, room_housekeeping.checked_out, room_housekeeping.changed_by, "
             "room_housekeeping.changed_at, "
-            "(SELECT MIN(orders.checkin) FROM orders WHERE orders.room_id = room.room_id "
-            "AND orders.hotel_id = room.hotel_id AND orders.checkin >= ? AND %1) AS next_arrival, "
+            "(SELECT orders.checkin FROM orders WHERE orders.room_id = room.room_id "
+            "AND orders.hotel_id = room.hotel_id AND orders.checkin >= ? AND %1 "
+            "ORDER BY orders.checkin LIMIT 1) AS next_arrival, "
             "(SELECT hotel.checkin_time FROM hotel WHERE hotel.hotel_id = room.hotel_id) AS checkin_time "
             "FROM room LEFT JOIN room_housekeeping ON room_housekeeping.room_id = room.room_id "
             "AND room_housekeeping.hotel_id = room.hotel_id "

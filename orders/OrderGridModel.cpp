@@ -137,19 +137,13 @@ QString OrderGridModel::wholeNumber(double value)
 
 OrderTotals OrderGridModel::totals(const Dataset &orders)
 {
-    return totals(orders, orders.recordCount(), [](int row) { return row; });
-}
-
-OrderTotals OrderGridModel::totals(const Dataset &orders, int count, const std::function<int(int)> &row)
-{
     OrderTotals t;
-    t.count = count;
+    t.count = orders.recordCount();
     const int total = orders.fieldIndex(QStringLiteral("total"));
     const int paid = orders.fieldIndex(QStringLiteral("prepay"));
     if (total < 0 || paid < 0)
         return t;
-    for (int i = 0; i < count; ++i) {
-        const int r = row(i);
+    for (int r = 0; r < t.count; ++r) {
         t.total += orders.data(orders.index(r, total), Qt::EditRole).toDouble();
         t.paid += orders.data(orders.index(r, paid), Qt::EditRole).toDouble();
     }

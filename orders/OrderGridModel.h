@@ -4,8 +4,6 @@
 #include <QFont>
 #include <QHash>
 
-#include <functional>
-
 class Dataset;
 
 // What a column of the order list shows.
@@ -74,8 +72,6 @@ public:
     // The footer's whole-number format: rounded, no decimals.
     static QString wholeNumber(double value);
     static OrderTotals totals(const Dataset &orders);
-    // Of `count` rows of the orders, the dataset's row of each given by `row`.
-    static OrderTotals totals(const Dataset &orders, int count, const std::function<int(int)> &row);
 
     QColor rowColor(int row) const;
 

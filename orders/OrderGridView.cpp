@@ -75,20 +75,45 @@ OrderGridFooter::OrderGridFooter(QTableView &view, Dataset &orders, const OrderS
     setObjectName(QStringLiteral("cxGrid1Footer"));
     setFixedHeight(kFooterHeight);
     setFont(openSans(15));
-    // The filter passes on every change of the orders that touches a shown row.
+    // The rows shown change with the filter, which passes on the orders' rows; the amounts are
+    // read again once the orders changed.
+    const auto stale = [this] { m_amountsStale = true; };
+    connect(&orders, &QAbstractItemModel::modelAboutToBeReset, this, stale);
+    connect(&orders, &QAbstractItemModel::rowsAboutToBeInserted, this, stale);
+    connect(&orders, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
+    connect(&orders, &QAbstractItemModel::dataChanged, this, [this] {
+        m_amountsStale = true;
+        recount();
+    });
     connect(&shown, &QAbstractItemModel::modelReset, this, &OrderGridFooter::recount);
     connect(&shown, &QAbstractItemModel::rowsInserted, this, &OrderGridFooter::recount);
     connect(&shown, &QAbstractItemModel::rowsRemoved, this, &OrderGridFooter::recount);
-    connect(&shown, &QAbstractItemModel::dataChanged, this, &OrderGridFooter::recount);
     connect(view.horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
     recount();
 }
 
 void OrderGridFooter::recount()
 {
-    m_totals = m_shown.isFiltering()
-        ? OrderGridModel::totals(m_orders, int(m_shown.rowCount()), [this](int row) { return m_shown.sourceRow(row); })
-        : OrderGridModel::totals(m_orders);
+    // Each row's amounts are read once (a keystroke in the search box sums them again).
+    if (m_amountsStale) {
+        const int total = m_orders.fieldIndex(QStringLiteral("total"));
+        const int paid = m_orders.fieldIndex(QStringLiteral("prepay"));
+        const int rows = m_orders.recordCount();
+        m_amounts.assign(size_t(rows), {0.0, 0.0});
+        for (int r = 0; total >= 0 && paid >= 0 && r < rows; ++r)
+            m_amounts[size_t(r)] = {m_orders.data(m_orders.index(r, total), Qt::EditRole).toDouble(),
+                                    m_orders.data(m_orders.index(r, paid), Qt::EditRole).toDouble()};
+        m_amountsStale = false;
+    }
+    m_totals = {};
+    m_totals.count = m_shown.rowCount();
+    for (int r = 0; r < m_totals.count; ++r) {
+        const int row = m_shown.sourceRow(r);
+        if (row >= 0 && size_t(row) < m_amounts.size()) {
+            m_totals.total += m_amounts[size_t(row)].first;
+            m_totals.paid += m_amounts[size_t(row)].second;
+        }
+    }
     setAccessibleName(
         tr("Orders: %1, Total: %2, Paid: %3")
             .arg(text(OrderGridModel::Customer), text(OrderGridModel::Total), text(OrderGridModel::Paid)));

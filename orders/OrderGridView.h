@@ -8,6 +8,9 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 class Dataset;
 class GridCursor;
 struct AppContext;
@@ -48,6 +51,8 @@ private:
     Dataset &m_orders;
     const OrderSearchFilter &m_shown;
     OrderTotals m_totals;
+    std::vector<std::pair<double, double>> m_amounts;   // per row of the orders: total, paid
+    bool m_amountsStale = true;
 };
 
 // The order list `cxGrid1DBTableView1`: a read-only grid over the orders dataset whose focused

@@ -2,9 +2,41 @@
 
 #include <algorithm>
 
+namespace {
+
+// About 2 ms of work on one turn of the event loop.
+constexpr int kKeysPerTurn = 2000;
+
+}   // namespace
+
 OrderSearchFilter::OrderSearchFilter(KeySource keys, QObject *parent)
     : QAbstractProxyModel(parent), m_keys(std::move(keys))
-{ }
+{
+    m_keyTimer.setSingleShot(true);
+    m_keyTimer.setInterval(0);
+    connect(&m_keyTimer, &QTimer::timeout, this, &OrderSearchFilter::makeSomeKeys);
+}
+
+void OrderSearchFilter::restartKeys()
+{
+    m_nextKey = 0;
+    if (!m_keyMade.empty())
+        m_keyTimer.start();
+}
+
+void OrderSearchFilter::makeSomeKeys()
+{
+    const int count = int(m_keyMade.size());
+    if (m_nextKey >= count)
+        return;
+    if (m_keys.prepare)
+        m_keys.prepare();
+    const int end = qMin(count, m_nextKey + kKeysPerTurn);
+    for (; m_nextKey < end; ++m_nextKey)
+        key(m_nextKey);
+    if (m_nextKey < count)
+        m_keyTimer.start();
+}
 
 void OrderSearchFilter::setSourceModel(QAbstractItemModel *source)
 {
@@ -35,6 +67,7 @@ void OrderSearchFilter::setSourceModel(QAbstractItemModel *source)
     }
     renumber();
     endResetModel();
+    restartKeys();
 }
 
 const OrderSearch::Key &OrderSearchFilter::key(int sourceRow)
@@ -179,6 +212,7 @@ void OrderSearchFilter::sourceReset()
     else
         renumber();
     endResetModel();
+    restartKeys();
 }
 
 void OrderSearchFilter::sourceRowsAboutToBeInserted(const QModelIndex &, int first, int last)
@@ -192,6 +226,9 @@ void OrderSearchFilter::sourceRowsInserted(const QModelIndex &, int first, int l
     const int added = last - first + 1;
     m_key.insert(m_key.begin() + first, size_t(added), OrderSearch::Key{});
     m_keyMade.insert(m_keyMade.begin() + first, size_t(added), false);
+    m_nextKey = qMin(m_nextKey, first);
+    if (!m_keyTimer.isActive())
+        m_keyTimer.start();
     if (m_filtering) {
         const int at = firstShownAtOrAfter(first);
         for (int i = at; i < m_rows.size(); ++i)
@@ -222,6 +259,7 @@ void OrderSearchFilter::sourceRowsRemoved(const QModelIndex &, int first, int la
     const int removed = last - first + 1;
     m_key.erase(m_key.begin() + first, m_key.begin() + last + 1);
     m_keyMade.erase(m_keyMade.begin() + first, m_keyMade.begin() + last + 1);
+    m_nextKey = qMin(m_nextKey, first);
     if (m_filtering) {
         const int from = firstShownAtOrAfter(first);
         const int to = firstShownAtOrAfter(last + 1);

@@ -4,13 +4,16 @@
 
 #include <QAbstractProxyModel>
 #include <QList>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
 
 // The rows of a flat table model that a typed text finds (OrderSearch), in their order. Each
-// row's key is made once, when a text is first looked for after the row came or changed; a text
-// typed further looks only at the rows found before. A new text replaces the shown rows at once
+// row's key is made once: in idle time after the rows came (a few thousand rows per turn of the
+// event loop, so the window keeps painting), or when a text is looked for first, whichever
+// comes first; a row's key is made again after the row changed. A text typed further looks only
+// at the rows found before. A new text replaces the shown rows at once
 // (a reset: cheaper for a view than thousands of removed ranges). Rows the source adds while a
 // text is set are shown whatever they hold: they are the user's own new rows. A row that changes
 // keeps its place until the next text.
@@ -31,6 +34,8 @@ public:
     // Shows the rows `typed` finds; every row for an empty text.
     void setFilterText(const QString &typed);
     bool isFiltering() const { return m_filtering; }
+    // Whether every row's key is made (the idle work is done).
+    bool keysMade() const { return m_nextKey >= int(m_keyMade.size()); }
     const OrderSearch::Query &query() const { return m_query; }
 
     // Row numbers between the two models (-1: none, or a hidden row).
@@ -47,6 +52,8 @@ public:
 
 private:
     const OrderSearch::Key &key(int sourceRow);
+    void makeSomeKeys();
+    void restartKeys();
     // The shown rows for the query: out of `candidates` (every row when null).
     void select(const QList<int> *candidates);
     void renumber();
@@ -63,7 +70,8 @@ private:
     KeySource m_keys;
     std::vector<OrderSearch::Key> m_key;   // per source row
     std::vector<bool> m_keyMade;
-    bool m_prepared = false;
+    int m_nextKey = 0;   // the idle work has made the keys of the rows before it
+    QTimer m_keyTimer;
     OrderSearch::Query m_query;
     bool m_filtering = false;
     QList<int> m_rows;            // the shown source rows, while filtering

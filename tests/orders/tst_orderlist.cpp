@@ -382,6 +382,7 @@ private Q_SLOTS:
         };
         const QStringList all = {u"Zo\u00eb O'Brien"_s, u"Bob"_s, u"\u00c9milie Durand"_s, u"ANNA \u0141ukasz"_s};
         QCOMPARE(shown(), all);
+        QTRY_VERIFY(grid->shownRows().keysMade());   // in idle time once the rows are read
 
         const qint64 statements = app->data->db().counters().statements;
         const struct
@@ -411,6 +412,15 @@ private Q_SLOTS:
             QVERIFY2(shown() == c.found, qPrintable(QString::fromUtf8(c.typed) + u": "_s + shown().join(u'|')));
         }
         QCOMPARE(app->data->db().counters().statements, statements);
+
+        // A row changed at this desk is found by what it holds now.
+        Dataset &orders = *app->data->UniQuery1;
+        orders.setCurrentRow(orders.findRow(u"name"_s, u"Bob"_s));
+        orders.setValue(u"name"_s, u"Robert"_s);
+        QTest::keyClicks(box, u"rob"_s);
+        QCOMPARE(shown(), QStringList{u"Robert"_s});
+        orders.cancel();
+        box->clear();
 
         // The cursor follows: a row hidden by the text gives way to the first row shown, and a
         // click or a double-click on a shown row picks its own order.
