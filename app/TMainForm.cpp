@@ -7,7 +7,9 @@
 #include "data/Dataset.h"
 #include "data/TDataModule.h"
 #include "documents/DocumentButtons.h"
+#include "documents/DocumentPreview.h"
 #include "documents/InvoicePreview.h"
+#include "frontdesk/ArrivalsWindow.h"
 #include "integrations/BookingImport.h"
 #include "integrations/CalendarSync.h"
 #include "integrations/ChannelManagerActions.h"
@@ -254,6 +256,40 @@ void TMainForm::attachDataModule(TDataModule &module)
     FlatButton *print = documents->printButton();
     connect(print, &QPushButton::clicked, this,
             [this, print] { guarded(m_context->errors, print, [this] { InvoicePreview(*m_context, this).run(); }); });
+
+    // Typing in the search box narrows the rows shown; the database's answer to the text shows whole.
+    connect(m_orderList->searchBox(), &QLineEdit::textChanged, m_orderGrid, &OrderGridView::searchShownRows);
+    connect(m_orderList, &OrderList::databaseSearchStarted, m_orderGrid,
+            [this] { m_orderGrid->searchShownRows(QString()); });
+
+    // "ARRIVALS": the front desk's day in a window of its own; a stay opens in the order editor.
+    auto *arrivals = new ArrivalsWindow({module.db(), m_services.clock, m_services.dialogs, *m_errors,
+                                         [this] { return m_login.hid; }, [this] { return emailEdit()->text(); },
+                                         [&module] {
+                                             Dataset &hotel = *module.uHotel;
+                                             return hotel.isOpen() && !hotel.isEmpty()
+                                                 ? hotel.text(0, QStringLiteral("title"))
+                                                 : QString();
+                                         }},
+                                        this);
+    arrivals->setPresenter([this, arrivals](const PreparedDocument &doc, const QString &fileName) {
+        DocumentPreview preview(*m_context, arrivals);
+        preview.setDocument(doc, fileName);
+        InvoicePreview::showModal(preview);
+    });
+    connect(m_orderList->arrivalsButton(), &QPushButton::clicked, arrivals, &ArrivalsWindow::openToday);
+    connect(arrivals, &ArrivalsWindow::openOrderRequested, this,
+            [this, arrivals, orderEditor](qlonglong orderId, const QDate &day) {
+                guarded(*m_errors, arrivals, [&] {
+                    if (!m_orderList->showOrder(orderId, day))
+                        return;
+                    // A text typed in the search box that hides the order gives way to it.
+                    if (m_orderGrid->viewRow(m_context->data.UniQuery1->currentRow()) < 0)
+                        m_orderList->searchBox()->clear();
+                    m_login.oid = QString::number(orderId);
+                    orderEditor->showEditor();
+                });
+            });
 
     auto fillPage = [this](Page index, QWidget *content) {
         auto *layout = new QVBoxLayout(page(index));

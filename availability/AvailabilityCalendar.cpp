@@ -5,6 +5,7 @@
 #include "availability/CalendarHeading.h"
 #include "availability/CalendarModel.h"
 #include "availability/CalendarRules.h"
+#include "availability/RoomHeading.h"
 #include "data/AppContext.h"
 #include "data/DateWindowState.h"
 #include "data/LoginState.h"
@@ -52,6 +53,7 @@ AvailabilityCalendar::AvailabilityCalendar(AppContext &ctx, QWidget *parent)
 
     auto *heading = new CalendarHeading([&clock = ctx.clock] { return clock.today(); }, StringGrid1);
     StringGrid1->setHorizontalHeader(heading);
+    StringGrid1->setVerticalHeader(new RoomHeading(StringGrid1));
     StringGrid1->setModel(m_model);
     StringGrid1->setItemDelegate(new CalendarCellDelegate(StringGrid1));
 
@@ -77,7 +79,8 @@ void AvailabilityCalendar::fill()
 {
     CalendarContent content;
     try {
-        Calendar::fill(m_ctx.data, m_ctx.login.hid, m_ctx.dateWindow.from(), m_ctx.dateWindow.to(), content);
+        Calendar::fill(m_ctx.data, m_ctx.login.hid, m_ctx.dateWindow.from(), m_ctx.dateWindow.to(), m_ctx.clock.now(),
+                       content);
     } catch (...) {
         publish(std::move(content));
         throw;

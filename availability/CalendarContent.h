@@ -31,6 +31,10 @@ public:
 
     QString cell(int column, int row) const;
 
+    // The housekeeping word of each title row's room ("clean", "dirty", "inspected").
+    void setRoomStates(QStringList states) { m_states = std::move(states); }
+    QString roomState(int row) const { return m_states.value(row - 1); }
+
     // A stay of the rows titled `title`, shown as `text`; -1 (nothing to place) when no row
     // carries the title.
     int addStay(const QString &title, const QString &text, Rank rank);
@@ -50,6 +54,7 @@ private:
     QDate m_from;
     int m_days = 0;
     QStringList m_titles;
+    QStringList m_states;
     QList<int> m_lineOfRow;              // per title row: its line of cells
     QHash<QString, int> m_lineOfTitle;   // case-folded title -> line
     QHash<QString, int> m_lineOfExact;   // title as met -> line (-1: no row), saves the folding

@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/OrderStatus.h"
 #include "data/TDataModule.h"
+#include "frontdesk/Housekeeping.h"
 
 #include <limits>
 
@@ -21,7 +22,10 @@ int dayIndex(const QDate &from, const QDate &day, int days)
 
 QString roomsStatement(const Database &db, const QString &hid)
 {
-    return db.format(QStringLiteral("SELECT title FROM room where hotel_id = ?"), {Database::idValue(hid)});
+    return db.format(QStringLiteral("SELECT room.title, room_housekeeping.state FROM room LEFT JOIN room_housekeeping "
+                                    "ON room_housekeeping.room_id = room.room_id "
+                                    "AND room_housekeeping.hotel_id = room.hotel_id where room.hotel_id = ?"),
+                     {Database::idValue(hid)});
 }
 
 QString windowStatement(const Database &db, const QString &hid, const QDate &from, int days)
@@ -58,20 +62,28 @@ QString windowStatement(const Database &db, const QString &hid, const QDate &fro
     return db.format(shape, {property, last, from, property, last, from});
 }
 
-void fill(TDataModule &data, const QString &hid, const QDate &from, const QDate &to, CalendarContent &content)
+void fill(TDataModule &data, const QString &hid, const QDate &from, const QDate &to, const QDateTime &now,
+          CalendarContent &content)
 {
     const int days = dayCount(from, to);
     content = CalendarContent(from, days);
 
     Database &db = data.db();
-    Dataset &rooms = *data.qTemp1;
-    rooms.openWith(roomsStatement(db, hid));
-    const int titleField = rooms.fieldIndex(QStringLiteral("title"));
-    QStringList titles;
-    titles.reserve(rooms.recordCount());
-    for (int r = 0; r < rooms.recordCount(); ++r)
-        titles << rooms.valueAt(r, titleField).toString();
+    const QString roomsSql = roomsStatement(db, hid);
+    const QString dirty =
+        Housekeeping::markDirty(db, hid, Housekeeping::checkOutSpan(from.addDays(days - 1), now.date()), now);
+    const ResultSet rooms = dirty.isEmpty()
+        ? db.query(roomsSql)
+        : db.executeRepeatable(dirty, [&roomsSql](const QString &) { return roomsSql; }).followUp;
+    QStringList titles, states;
+    titles.reserve(rooms.size());
+    for (int r = 0; r < rooms.size(); ++r) {
+        titles << rooms.value(r, QStringLiteral("title")).toString();
+        const QVariant state = rooms.value(r, QStringLiteral("state"));
+        states << (state.isNull() ? Housekeeping::word(Housekeeping::State::Clean) : state.toString());
+    }
     content = CalendarContent(from, days, titles);
+    content.setRoomStates(states);
     if (titles.isEmpty())
         return;   // no row to fill
 

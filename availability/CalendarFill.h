@@ -11,7 +11,7 @@ class TDataModule;
 // The statements of the calendar and the fill that runs them.
 namespace Calendar {
 
-// The property's room titles, in the server's order.
+// The property's room titles with their housekeeping states, in the server's order.
 QString roomsStatement(const Database &db, const QString &hid);
 // The stays that take a night of the window of `days` days from `from`: one row per order
 // whose stay overlaps the window (the check-out day is free; cancelled, declined and no-show
@@ -19,10 +19,12 @@ QString roomsStatement(const Database &db, const QString &hid);
 // event of a booking site's calendar on those nights, with the calendar's name as `feed`.
 QString windowStatement(const Database &db, const QString &hid, const QDate &from, int days);
 
-// Fills `content` for the window From..To (the days go forward from From): the rooms on qTemp1,
-// the stays of the whole window on qTemp2, each stay then put on its nights. Two round trips at
-// most, whatever the window. `content` keeps what was written when a statement fails (the
-// error goes on to the caller).
-void fill(TDataModule &data, const QString &hid, const QDate &from, const QDate &to, CalendarContent &content);
+// Fills `content` for the window From..To (the days go forward from From): the rooms with their
+// housekeeping states, once the window's check-outs up to `now` have turned their rooms dirty
+// (Housekeeping::markDirty, in the same round trip), then the stays of the whole window on
+// qTemp2, each stay put on its nights. Two round trips at most, whatever the window. `content`
+// keeps what was written when a statement fails (the error goes on to the caller).
+void fill(TDataModule &data, const QString &hid, const QDate &from, const QDate &to, const QDateTime &now,
+          CalendarContent &content);
 
 }   // namespace Calendar

@@ -12,6 +12,9 @@ class CalendarModel : public QAbstractTableModel
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
+    // The vertical header's room: its housekeeping word.
+    static constexpr int HousekeepingRole = Qt::UserRole + 1;
+
     void setContent(CalendarContent content);
     const CalendarContent &content() const { return m_content; }
 

@@ -178,6 +178,18 @@ ExecResult Database::execute(const QString &sql, const FollowUp &followUp, const
     return r;
 }
 
+ExecResult Database::executeRepeatable(const QString &sql, const FollowUp &followUp)
+{
+    const QString read = followUp ? followUp(QStringLiteral("LAST_INSERT_ID()")) : QString();
+    ExecResult r;
+    NativeQuery q = m_connection.run(sql, StatementKind::AbsoluteUpdate, read);
+    r.affectedRows = q.affectedRows();
+    r.lastInsertId = q.lastInsertId();
+    if (followUp)
+        r.followUp = resultSet(q.rows());
+    return r;
+}
+
 // An insert with its token row in one transaction (InsertBatch), sent again after a lost
 // connection or a conflict only when the token shows that no run of it was stored.
 ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, const QString &turn, const Within &within,

@@ -88,6 +88,10 @@ public:
     ExecResult execute(const QString &sql, const FollowUp &followUp = {}, const QString &turn = {},
                        const Within &within = {}, const QString &token = {});
     static QString newToken();
+    // A write that leaves the same rows however often it runs (its own conditions skip what an
+    // earlier run did), with a read in the same round trip (a plain select, as it would be alone):
+    // sent again after a lost connection like a read.
+    ExecResult executeRepeatable(const QString &sql, const FollowUp &followUp = {});
     // A select that sees every write the cluster committed before it (a plain select when the
     // server is no cluster node).
     ResultSet causalQuery(const QString &sql);

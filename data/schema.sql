@@ -56,6 +56,22 @@ CREATE TABLE IF NOT EXISTS room (
   KEY room_hotel (hotel_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- The housekeeping state of a room ('clean', 'dirty' or 'inspected') with who set it and when; a
+-- room without a row is clean. `checked_out` is the last check-out day already applied to the
+-- room: a check-out turns the room dirty once, and a state set by hand counts the check-outs of
+-- its day as seen. `changed_by` is empty where a check-out set the state.
+CREATE TABLE IF NOT EXISTS room_housekeeping (
+  room_id     INT UNSIGNED NOT NULL,
+  hotel_id    INT NOT NULL,
+  state       VARCHAR(16) NOT NULL,
+  checked_out DATE NULL,
+  changed_by  VARCHAR(255) NULL,
+  changed_at  DATETIME NULL,
+  PRIMARY KEY (room_id),
+  KEY room_housekeeping_hotel (hotel_id),
+  CONSTRAINT room_housekeeping_room_fk FOREIGN KEY (room_id) REFERENCES room (room_id) ON DELETE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 CREATE TABLE IF NOT EXISTS orders (
   order_id          INT UNSIGNED NOT NULL AUTO_INCREMENT,
   user_id           INT UNSIGNED NULL,

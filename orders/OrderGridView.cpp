@@ -69,23 +69,51 @@ void OrderGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->restore();
 }
 
-OrderGridFooter::OrderGridFooter(QTableView &view, Dataset &orders, QWidget *parent)
-    : QWidget(parent), m_view(view), m_orders(orders)
+OrderGridFooter::OrderGridFooter(QTableView &view, Dataset &orders, const OrderSearchFilter &shown, QWidget *parent)
+    : QWidget(parent), m_view(view), m_orders(orders), m_shown(shown)
 {
     setObjectName(QStringLiteral("cxGrid1Footer"));
     setFixedHeight(kFooterHeight);
     setFont(openSans(15));
-    connect(&orders, &QAbstractItemModel::modelReset, this, &OrderGridFooter::recount);
-    connect(&orders, &QAbstractItemModel::rowsInserted, this, &OrderGridFooter::recount);
-    connect(&orders, &QAbstractItemModel::rowsRemoved, this, &OrderGridFooter::recount);
-    connect(&orders, &QAbstractItemModel::dataChanged, this, &OrderGridFooter::recount);
+    // The rows shown change with the filter, which passes on the orders' rows; the amounts are
+    // read again once the orders changed.
+    const auto stale = [this] { m_amountsStale = true; };
+    connect(&orders, &QAbstractItemModel::modelAboutToBeReset, this, stale);
+    connect(&orders, &QAbstractItemModel::rowsAboutToBeInserted, this, stale);
+    connect(&orders, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
+    connect(&orders, &QAbstractItemModel::dataChanged, this, [this] {
+        m_amountsStale = true;
+        recount();
+    });
+    connect(&shown, &QAbstractItemModel::modelReset, this, &OrderGridFooter::recount);
+    connect(&shown, &QAbstractItemModel::rowsInserted, this, &OrderGridFooter::recount);
+    connect(&shown, &QAbstractItemModel::rowsRemoved, this, &OrderGridFooter::recount);
     connect(view.horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
     recount();
 }
 
 void OrderGridFooter::recount()
 {
-    m_totals = OrderGridModel::totals(m_orders);
+    // Each row's amounts are read once (a keystroke in the search box sums them again).
+    if (m_amountsStale) {
+        const int total = m_orders.fieldIndex(QStringLiteral("total"));
+        const int paid = m_orders.fieldIndex(QStringLiteral("prepay"));
+        const int rows = m_orders.recordCount();
+        m_amounts.assign(size_t(rows), {0.0, 0.0});
+        for (int r = 0; total >= 0 && paid >= 0 && r < rows; ++r)
+            m_amounts[size_t(r)] = {m_orders.data(m_orders.index(r, total), Qt::EditRole).toDouble(),
+                                    m_orders.data(m_orders.index(r, paid), Qt::EditRole).toDouble()};
+        m_amountsStale = false;
+    }
+    m_totals = {};
+    m_totals.count = m_shown.rowCount();
+    for (int r = 0; r < m_totals.count; ++r) {
+        const int row = m_shown.sourceRow(r);
+        if (row >= 0 && size_t(row) < m_amounts.size()) {
+            m_totals.total += m_amounts[size_t(row)].first;
+            m_totals.paid += m_amounts[size_t(row)].second;
+        }
+    }
     setAccessibleName(
         tr("Orders: %1, Total: %2, Paid: %3")
             .arg(text(OrderGridModel::Customer), text(OrderGridModel::Total), text(OrderGridModel::Paid)));
@@ -158,30 +186,69 @@ OrderGridView::OrderGridView(AppContext &ctx, QWidget *page)
 
     m_pictures = new ImageList(this);
     m_model = new OrderGridModel(m_orders, *ctx.data.UniQuery20, font(), this);
-    setModel(m_model);
+    m_filter = new OrderSearchFilter(
+        {[this] {
+             const auto field = [this](const char *name) { return m_orders.fieldIndex(QLatin1String(name)); };
+             m_searchFields = {field("name"), field("email"), field("phone"), field("order_id"), field("invoice")};
+         },
+         [this](int row) { return searchKey(row); }},
+        this);
+    m_filter->setSourceModel(m_model);
+    setModel(m_filter);
     setItemDelegate(new OrderGridDelegate(*m_model, *m_pictures, this));
 
-    m_footer = new OrderGridFooter(*this, m_orders, page);
+    m_footer = new OrderGridFooter(*this, m_orders, *m_filter, page);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(this);
     layout->addWidget(m_footer);
 
+    m_cursor->setRowMap([this](int row) { return viewRow(row); }, [this](int row) { return datasetRow(row); });
     m_cursor->attach(this);
     connect(this, &QAbstractItemView::doubleClicked, this, &OrderGridView::openRow);
+}
+
+int OrderGridView::datasetRow(int row) const
+{
+    return m_filter->sourceRow(row);
+}
+
+int OrderGridView::viewRow(int row) const
+{
+    return m_filter->proxyRow(row);
+}
+
+OrderSearch::Key OrderGridView::searchKey(int row) const
+{
+    const auto text = [this, row](int field) {
+        return field < 0 ? QString() : Dataset::displayText(m_orders.valueAt(row, field));
+    };
+    const QString room = m_model->data(m_model->index(row, OrderGridModel::Room), Qt::DisplayRole).toString();
+    return OrderSearch::key({text(m_searchFields.name), text(m_searchFields.email), text(m_searchFields.orderId),
+                             text(m_searchFields.invoice), room},
+                            text(m_searchFields.phone));
+}
+
+void OrderGridView::searchShownRows(const QString &typed)
+{
+    m_filter->setFilterText(typed);
+    const int current = m_orders.currentRow();
+    if (current >= 0 && viewRow(current) < 0 && m_filter->rowCount() > 0)
+        m_cursor->moveTo(datasetRow(0));
+    m_cursor->follow();
 }
 
 bool OrderGridView::moveDatasetTo(int row)
 {
     // Leaving a changed row posts it; when that fails the focus stays where it was.
-    return m_cursor->moveTo(row);
+    return m_cursor->moveTo(datasetRow(row));
 }
 
 void OrderGridView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && index.row() != m_orders.currentRow()) {
+    if (index.isValid() && datasetRow(index.row()) != m_orders.currentRow()) {
         if (!moveDatasetTo(index.row())) {
             m_cursor->follow();
             event->accept();
@@ -194,9 +261,9 @@ void OrderGridView::mousePressEvent(QMouseEvent *event)
 QModelIndex OrderGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
-    if (next.isValid() && next.row() != m_orders.currentRow()) {
+    if (next.isValid() && datasetRow(next.row()) != m_orders.currentRow()) {
         if (!moveDatasetTo(next.row()))
-            return m_model->index(m_orders.currentRow(), qMax(0, currentIndex().column()));
+            return m_filter->index(viewRow(m_orders.currentRow()), qMax(0, currentIndex().column()));
     }
     return next;
 }
@@ -228,7 +295,7 @@ void OrderGridView::openRow(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    if (index.row() != m_orders.currentRow() && !moveDatasetTo(index.row()))
+    if (datasetRow(index.row()) != m_orders.currentRow() && !moveDatasetTo(index.row()))
         return;
     m_ctx.login.oid = m_orders.text(QStringLiteral("order_id"));
     Q_EMIT openOrderRequested();

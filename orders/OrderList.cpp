@@ -74,7 +74,7 @@ void OrderList::buildSearchBox()
     caption->setBuddy(LabeledEdit1);
     connectGuarded(m_ctx.errors, LabeledEdit1, &QLineEdit::returnPressed, this, [this] { SearchClick(); });
 
-    // The magnifier only marks the box; Enter runs the search.
+    // Typing narrows the rows shown; Enter or the magnifier runs the search in the database.
     Search = new QToolButton(m_toolbar);
     Search->setObjectName(QStringLiteral("Search"));
     Search->setGeometry(172, 95, 28, 28);
@@ -83,8 +83,16 @@ void OrderList::buildSearchBox()
     Search->setAutoRaise(true);
     Search->setAccessibleName(tr("Search"));
     Search->setToolTip(tr("Search"));
-    Search->setEnabled(false);
     connectGuarded(m_ctx.errors, Search, &QToolButton::clicked, this, [this] { SearchClick(); });
+
+    m_arrivals = new FlatButton(tr("ARRIVALS"), m_toolbar);
+    m_arrivals->setObjectName(QStringLiteral("ArrivalsButton"));
+    m_arrivals->setAccessibleName(tr("ARRIVALS"));
+    m_arrivals->setToolTip(tr("Arrivals, departures and stays in the house of a day, with the rooms' housekeeping"));
+    m_arrivals->setGeometry(12, 133, 188, kButtonHeight);
+    m_arrivals->setFont(openSans(17, true));
+    m_arrivals->setIdleColor(Colors::darkTeal);
+    m_arrivals->setHotColor(Colors::orange);
 }
 
 FlatButton *OrderList::addButton(const char *name, const char *caption, int left, int top)
@@ -163,6 +171,7 @@ void OrderList::buildButtons()
 
 void OrderList::SearchClick()
 {
+    Q_EMIT databaseSearchStarted();
     Dataset &orders = *m_ctx.data.UniQuery1;
     orders.close();
     orders.setSql(refreshStatement({m_ctx.dateWindow.from(), m_ctx.dateWindow.to()}));
@@ -204,6 +213,20 @@ void OrderList::status(OrderListStatements::StatusFilter filter)
 {
     m_ctx.data.UniQuery1->openWith(OrderListStatements::status(m_ctx.data.db(), filter, m_ctx.login.hid,
                                                                m_ctx.dateWindow.from(), m_ctx.dateWindow.to()));
+}
+
+bool OrderList::showOrder(qlonglong orderId, const QDate &day)
+{
+    Dataset &orders = *m_ctx.data.UniQuery1;
+    int row = orders.isOpen() ? orders.findRow(QStringLiteral("order_id"), orderId) : -1;
+    if (row < 0) {
+        orders.openWith(OrderListStatements::staying(m_ctx.data.db(), m_ctx.login.hid, day));
+        row = orders.findRow(QStringLiteral("order_id"), orderId);
+    }
+    if (row < 0)
+        return false;
+    orders.setCurrentRow(row);
+    return orders.currentRow() == row;
 }
 
 bool OrderList::eventFilter(QObject *watched, QEvent *event)

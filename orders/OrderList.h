@@ -41,6 +41,18 @@ public:
     QString checkInStatement(DateWindow::CheckIn shortcut) const;
 
     QLineEdit *searchBox() const { return LabeledEdit1; }
+    // "ARRIVALS": opens the front desk's sheet of the day (wired by the main window).
+    FlatButton *arrivalsButton() const { return m_arrivals; }
+
+    // Makes `orderId` the list's current order: the cursor moves to it when the list holds it,
+    // otherwise the list shows the orders staying on `day` (arriving, leaving or in the house)
+    // first. Returns whether the order is current. Throws VelmorError.
+    bool showOrder(qlonglong orderId, const QDate &day);
+
+Q_SIGNALS:
+    // The refresh is about to read the rows for the text of the search box: the rows it gives are
+    // the database's answer to that text, not to be narrowed by it again.
+    void databaseSearchStarted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,5 +68,6 @@ private:
     QMap<DateWindow::CheckIn, FlatButton *> m_checkInButtons;
     QLineEdit *LabeledEdit1 = nullptr;
     QToolButton *Search = nullptr;
+    FlatButton *m_arrivals = nullptr;
     std::function<void()> m_afterRefresh;
 };

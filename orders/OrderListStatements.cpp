@@ -41,6 +41,14 @@ QString checkOut(const Database &db, DateWindow::CheckOut which, const QString &
     return {};
 }
 
+QString staying(const Database &db, const QString &hid, const QDate &day)
+{
+    return db.format(QStringLiteral("SELECT ") + OrderColumns::selectList()
+                         + QStringLiteral(" FROM orders WHERE orders.hotel_id = ? and orders.checkin <= ? "
+                                          "and orders.checkout >= ? order by orders.checkin asc"),
+                     {Database::idValue(hid), day, day});
+}
+
 QString status(const Database &db, StatusFilter filter, const QString &hid, const QDate &from, const QDate &to)
 {
     QString condition;

@@ -20,6 +20,9 @@ QString refresh(const Database &db, const QString &hid, const QDate &from, const
 // Departures of one day, of every status.
 QString checkOut(const Database &db, DateWindow::CheckOut which, const QString &hid, const QDate &day);
 
+// The orders staying on `day`: arriving, leaving or in the house, of every status, by check-in day.
+QString staying(const Database &db, const QString &hid, const QDate &day);
+
 // The window's orders narrowed by balance or status.
 QString status(const Database &db, StatusFilter filter, const QString &hid, const QDate &from, const QDate &to);
 

@@ -24,9 +24,17 @@ void GridCursor::attach(QAbstractItemView *view, std::function<int()> column)
     connect(&m_dataset, &QAbstractItemModel::rowsInserted, this, &GridCursor::changed);
     connect(&m_dataset, &QAbstractItemModel::rowsRemoved, this, &GridCursor::changed);
     connect(&m_dataset, &Dataset::currentRowChanged, this, &GridCursor::follow);
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { rowChosen(current.isValid() ? current.row() : -1); });
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        const int row = current.isValid() ? current.row() : -1;
+        rowChosen(row >= 0 && m_toDataset ? m_toDataset(row) : row);
+    });
     follow();
+}
+
+void GridCursor::setRowMap(std::function<int(int)> toView, std::function<int(int)> toDataset)
+{
+    m_toView = std::move(toView);
+    m_toDataset = std::move(toDataset);
 }
 
 void GridCursor::changed()
@@ -56,7 +64,8 @@ void GridCursor::follow()
     if (!m_view || m_changing)
         return;
     QItemSelectionModel *selection = m_view->selectionModel();
-    const int row = m_dataset.currentRow();
+    const int current = m_dataset.currentRow();
+    const int row = current >= 0 && m_toView ? m_toView(current) : current;
     m_following = true;
     if (row < 0 || row >= m_view->model()->rowCount()) {
         selection->clearSelection();

@@ -25,6 +25,9 @@ public:
 
     // `column` gives the column of the index made current (none: the grid's current column).
     void attach(QAbstractItemView *view, std::function<int()> column = {});
+    // For a grid that shows some of the dataset's rows: the grid's row of a dataset row (-1 when
+    // it is not shown) and the dataset's row of a grid row. Set before attach().
+    void setRowMap(std::function<int(int)> toView, std::function<int(int)> toDataset);
 
     // Moves the cursor to `row` as the user's choice. False when the dataset stays where it was
     // (its changed row was refused, reported to the error sink).
@@ -40,6 +43,8 @@ private:
     ErrorSink &m_errors;
     QAbstractItemView *m_view = nullptr;
     std::function<int()> m_column;
+    std::function<int(int)> m_toView;
+    std::function<int(int)> m_toDataset;
     bool m_changing = false;
     bool m_following = false;
 };

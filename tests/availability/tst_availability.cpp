@@ -1,6 +1,8 @@
 #include "availability/AvailabilityCalendar.h"
 #include "availability/CalendarContent.h"
+#include "availability/CalendarModel.h"
 #include "availability/CalendarRules.h"
+#include "availability/RoomHeading.h"
 #include "data/AppContext.h"
 #include "platform/Colors.h"
 #include "tests/support/Fixtures.h"
@@ -171,6 +173,50 @@ private Q_SLOTS:
         QCOMPARE(content.columnCount(), 32);
         QCOMPARE(m_calendar->grid()->model()->rowCount(), 0);
         QCOMPARE(m_app->data->db().counters().roundTrips - before, 1);
+    }
+
+    // The room column marks each room's housekeeping state; the fill turns the rooms of the
+    // window's check-outs dirty in its first round trip, once.
+    void roomColumnShowsHousekeeping()
+    {
+        const qlonglong left = room(QStringLiteral("Left"));   // its guest left yesterday
+        room(QStringLiteral("Kept"));                          // never set: clean
+        const qlonglong seen = room(QStringLiteral("Seen"));   // inspected at a desk
+        stay(left, {2015, 8, 7}, {2015, 8, 9}, QStringLiteral("Ann"));
+        db().execute(db().format(u"INSERT INTO room_housekeeping (room_id, hotel_id, state, checked_out, changed_by, "
+                                 "changed_at) VALUES (?, 42, 'inspected', '2015-08-09', 'desk@hotel.test', "
+                                 "'2015-08-09 10:00:00')"_s,
+                                 {seen}));
+        QTableView *grid = m_calendar->grid();
+        for (int run = 0; run < 2; ++run) {
+            const qint64 before = m_app->data->db().counters().roundTrips;
+            fill({2015, 8, 1}, {2015, 8, 31});
+            QCOMPARE(m_app->data->db().counters().roundTrips - before, 2);
+            QStringList states;
+            for (int r = 0; r < 3; ++r)
+                states << grid->model()->headerData(r, Qt::Vertical, CalendarModel::HousekeepingRole).toString();
+            QCOMPARE(states, QStringList({u"dirty"_s, u"clean"_s, u"inspected"_s}));
+            QCOMPARE(grid->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("Left"));
+            QCOMPARE(grid->model()->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString(),
+                     QStringLiteral("Housekeeping: dirty"));
+            QCOMPARE(db().query(u"SELECT state, changed_at FROM room_housekeeping WHERE room_id = %1"_s.arg(left)).rows,
+                     QList<QVariantList>({{u"dirty"_s, QDateTime(QDate(2015, 8, 10), QTime(12, 0))}}));
+        }
+
+        // The marks differ in shape as well as colour: a dark red square, a ring, a disc.
+        QHeaderView *titles = grid->verticalHeader();
+        const QImage image = titles->grab().toImage();
+        const auto mark = [titles](int row) {
+            return RoomHeading::markRect(
+                QRect(0, titles->sectionViewportPosition(row), titles->width(), titles->sectionSize(row)));
+        };
+        QCOMPARE(image.pixelColor(mark(0).center()), Colors::darkRed);
+        const QColor ringCentre = image.pixelColor(mark(1).center());
+        const QColor ringEdge = image.pixelColor(mark(1).center().x(), mark(1).top() + 1);
+        const QColor discTop = image.pixelColor(mark(2).center().x(), mark(2).top() + 2);
+        QVERIFY(ringCentre.green() - ringCentre.red() < 40);   // the header's own grey
+        QVERIFY(ringEdge.green() - ringEdge.red() > 60);
+        QVERIFY(discTop.green() - discTop.red() > 60);
     }
 
     void fillsOnlyWhileThePageIsActive()

@@ -449,6 +449,22 @@ private Q_SLOTS:
         QCOMPARE(db.counters().roundTrips, 5);
     }
 
+    // An insert of several rows goes in its token's transaction whole (the demo property and the
+    // benchmark's data set are written so), a quote, a parenthesis or a comma in a text included.
+    void insertsSeveralRowsAtOnce()
+    {
+        Database &db = m_db->admin();
+        const ExecResult r = db.execute(db.format(
+            QStringLiteral("INSERT INTO additional_service (hotel_id, title, price) VALUES (42, ?, 1), (42, ?, 2.5), "
+                           "(42, ?, 3)"),
+            {QStringLiteral("a), (b"), QStringLiteral("it's \\ (late)"), QStringLiteral("\"x\", ")}));
+        QCOMPARE(r.affectedRows, 3);
+        QCOMPARE(db.query(QStringLiteral("SELECT title, price FROM additional_service ORDER BY price")).rows,
+                 QList<QVariantList>({{QStringLiteral("a), (b"), 1.0},
+                                      {QStringLiteral("it's \\ (late)"), 2.5},
+                                      {QStringLiteral("\"x\", "), 3.0}}));
+    }
+
     // A join of tables that share column names: later uses of a name are "_1", "_2", each
     // holding its own table's value.
     void joinedColumnsGetNumberedNames()

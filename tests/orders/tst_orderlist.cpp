@@ -7,6 +7,7 @@
 #include "tests/support/TestApp.h"
 #include "ui/FlatButton.h"
 
+#include <QAbstractItemModelTester>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -336,9 +337,126 @@ private Q_SLOTS:
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(names(*app), QStringList{u"Anna"_s});
 
+        // The magnifier runs the search as Enter does.
         auto *magnifier = app->window->findChild<QToolButton *>(QStringLiteral("Search"));
-        QVERIFY(magnifier && !magnifier->isEnabled());
+        QVERIFY(magnifier && magnifier->isEnabled());
         QCOMPARE(magnifier->accessibleName(), QStringLiteral("Search"));
+        box->setText(QStringLiteral("Bo"));
+        magnifier->click();
+        QCOMPARE(names(*app), QStringList{u"Bob"_s});
+    }
+
+    // Typing narrows the rows shown at every keystroke, without a statement, by name, phone,
+    // e-mail, order id, invoice number or room, whatever the case and accents; the grid's rows
+    // stay mapped to the list's cursor.
+    void searchAsYouType()
+    {
+        auto app = loggedIn();
+        Database &db = app->db.admin();
+        const qlonglong suite = Fixtures::addRoom(db, {.title = u"Suite"_s});
+        const qlonglong dbl = Fixtures::addRoom(db, {.title = u"Double"_s});
+        db.execute(u"ALTER TABLE orders AUTO_INCREMENT = 90001"_s);
+        Fixtures::addOrder(db,
+                           {.roomId = suite,
+                            .invoice = 112,
+                            .name = u"\u00c9milie Durand"_s,
+                            .phone = u"+370 (600) 12-345"_s,
+                            .email = u"emilie@mail.test"_s});
+        Fixtures::addOrder(db, {.invoice = 7, .name = u"Zo\u00eb O'Brien"_s, .phone = u"555 0101"_s});
+        Fixtures::addOrder(db, {.roomId = dbl, .invoice = 120, .name = u"ANNA \u0141ukasz"_s});
+        Fixtures::addOrder(
+            db, {.invoice = 8, .name = u"Bob"_s, .comment = u"late arrival"_s, .email = u"bob@Example.com"_s});
+        setWindow(*app, QDate(2015, 8, 1), QDate(2015, 8, 1));
+        app->window->show();
+        app->data->UniQuery20->openWith(u"SELECT * FROM room WHERE hotel_id = 42"_s);   // as LOGIN leaves it
+        app->data->UniQuery1->openWith(u"SELECT * FROM orders WHERE hotel_id = 42 order by invoice"_s);
+        OrderGridView *grid = app->window->orderGrid();
+        new QAbstractItemModelTester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     app->window.get());
+        QLineEdit *box = app->window->orderList()->searchBox();
+        const auto shown = [grid] {
+            QStringList out;
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                out << grid->model()->index(r, OrderGridModel::Customer).data().toString();
+            return out;
+        };
+        const QStringList all = {u"Zo\u00eb O'Brien"_s, u"Bob"_s, u"\u00c9milie Durand"_s, u"ANNA \u0141ukasz"_s};
+        QCOMPARE(shown(), all);
+        QTRY_VERIFY(grid->shownRows().keysMade());   // in idle time once the rows are read
+
+        const qint64 statements = app->data->db().counters().statements;
+        const struct
+        {
+            const char *typed;
+            QStringList found;
+        } cases[] = {
+            {"emilie", {all[2]}},     // accents
+            {"\u00c9MI", {all[2]}},   // case and accent in the typed text
+            {"zoe o'b", {all[0]}},    // a quote is a letter
+            {"lukasz", {all[3]}},     // a letter that does not decompose
+            {"anna", {all[3]}},       // case
+            {"60012", {all[2]}},      // the phone's digits, however it is written
+            {"600 12-3", {all[2]}},
+            {"+370 (600)", {all[2]}},
+            {"EXAMPLE.com", {all[1]}},         // e-mail
+            {"suite", {all[2]}},               // room
+            {"120", {all[3]}},                 // invoice number
+            {"90004", {all[1]}},               // order id
+            {"o", {all[0], all[1], all[3]}},   // Zoë, Bob, Łukasz
+            {"xyz", {}},                       // no match
+            {"", all},                         // an empty box shows every row
+        };
+        for (const auto &c : cases) {
+            box->clear();
+            QTest::keyClicks(box, QString::fromUtf8(c.typed));
+            QVERIFY2(shown() == c.found, qPrintable(QString::fromUtf8(c.typed) + u": "_s + shown().join(u'|')));
+        }
+        QCOMPARE(app->data->db().counters().statements, statements);
+
+        // A row changed at this desk is found by what it holds now.
+        Dataset &orders = *app->data->UniQuery1;
+        orders.setCurrentRow(orders.findRow(u"name"_s, u"Bob"_s));
+        orders.setValue(u"name"_s, u"Robert"_s);
+        QTest::keyClicks(box, u"rob"_s);
+        QCOMPARE(shown(), QStringList{u"Robert"_s});
+        orders.cancel();
+        box->clear();
+
+        // The cursor follows: a row hidden by the text gives way to the first row shown, and a
+        // click or a double-click on a shown row picks its own order.
+        QTest::keyClicks(box, u"emilie"_s);
+        QCOMPARE(app->data->UniQuery1->text(u"name"_s), all[2]);
+        box->clear();
+        QTest::keyClicks(box, u"o"_s);
+        QCOMPARE(app->data->UniQuery1->text(u"name"_s), all[0]);
+        const QPoint second = grid->visualRect(grid->model()->index(1, OrderGridModel::Customer)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second);
+        QCOMPARE(app->data->UniQuery1->text(u"name"_s), u"Bob"_s);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(app->data->UniQuery1->text(u"name"_s), all[3]);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, second);
+        QCOMPARE(app->window->login().oid, u"90004"_s);
+        QCOMPARE(grid->footer().text(OrderGridModel::Customer), u"3"_s);
+
+        // A row added while a text narrows the list is shown, and current.
+        box->clear();
+        QTest::keyClicks(box, u"bob"_s);
+        click(*app, "cxButton65");
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->datasetRow(grid->currentIndex().row()), app->data->UniQuery1->currentRow());
+        app->data->UniQuery1->cancel();
+        QCOMPARE(shown(), QStringList{u"Bob"_s});
+
+        // Clicking into the box empties it and shows every row again; Enter asks the database.
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(shown(), all);
+        QTest::keyClicks(box, u"late"_s);   // comments are searched by the database only
+        QCOMPARE(shown(), QStringList());
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(names(*app), QStringList{u"Bob"_s});
+        QCOMPARE(shown(), QStringList{u"Bob"_s});
+        QCOMPARE(box->text(), u"late"_s);
     }
 
     void refreshFillsTheCalendarOnlyOnItsPage()
