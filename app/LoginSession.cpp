@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QStringListModel>
 
+#include <memory>
+
 namespace {
 
 QString tr(const char *text, int n = -1)
@@ -31,6 +33,11 @@ void call(const F &step)
 {
     if (step)
         step();
+}
+
+QString referralStatement(const Database &db, const QVariant &hotelId)
+{
+    return db.format(QStringLiteral("SELECT referral from orders where hotel_id = ? group by referral"), {hotelId});
 }
 
 }   // namespace
@@ -50,14 +57,26 @@ LoginSession::PublicAddress LoginSession::readAddressAnswer(const QByteArray &an
     return {lines.at(1), lines.at(2)};
 }
 
-LoginSession::PublicAddress LoginSession::publicAddress()
+std::function<LoginSession::PublicAddress()> LoginSession::askPublicAddress()
 {
     QString base = m_ctx.config.ipInfoUrl;
     if (base.isEmpty())
-        return {QStringLiteral("127.0.0.1"), QHostInfo::localHostName()};
+        return [] { return PublicAddress{QStringLiteral("127.0.0.1"), QHostInfo::localHostName()}; };
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    return readAddressAnswer(m_ctx.http.get(QUrl(base + QStringLiteral("/json"))).body);
+    auto pending = std::make_shared<HttpClient::PendingGet>(m_ctx.http.startGet(QUrl(base + QStringLiteral("/json"))));
+    return [pending] { return readAddressAnswer(pending->wait().body); };
+}
+
+QStringList LoginSession::propertyStatements(const Database &db, const QVariant &hotelId)
+{
+    QStringList out;
+    for (const char *shape :
+         {"SELECT * FROM hotel where hotel_id = ?", "SELECT * FROM room where hotel_id = ?",
+          "select * from additional_service where hotel_id = ?", "select * from hotel_smtp where hotel_id = ?",
+          "select * from manager where hotel_id = ?"})
+        out << db.format(QLatin1String(shape), {hotelId});
+    return out;
 }
 
 bool LoginSession::run(const Credentials &credentials, const WindowSteps &steps)
@@ -68,16 +87,27 @@ bool LoginSession::run(const Credentials &credentials, const WindowSteps &steps)
     const QString &email = credentials.email;
     m_ctx.errors.addSecret(credentials.password);
 
-    // 1. The public address.
-    const PublicAddress address = publicAddress();
-    login.external_ip = address.ip;
-    login.hostname = address.host;
+    // 1. The public address, asked while the manager is looked up; nothing is written before
+    // its answer is read, and a failure of the service is the one reported.
+    const auto address = askPublicAddress();
+    const auto takeAddress = [&] {
+        const PublicAddress a = address();
+        login.external_ip = a.ip;
+        login.hostname = a.host;
+    };
 
     // 2-3. The manager, both texts exactly as typed. The password is compared byte for byte: the
     // column's collation would take "Secret" for "sécret  ".
     Dataset &manager = *data.UniQuery10;
-    manager.openWith(db.format(QStringLiteral("select * from manager where email = ? and CAST(password AS BINARY) = ?"),
-                               {email, credentials.password}));
+    try {
+        manager.openWith(
+            db.format(QStringLiteral("select * from manager where email = ? and CAST(password AS BINARY) = ?"),
+                      {email, credentials.password}));
+    } catch (const VelmorError &) {
+        takeAddress();
+        throw;
+    }
+    takeAddress();
     if (manager.isEmpty()) {
         login.hid = QStringLiteral("0");
         m_ctx.dialogs.message(tr("Entered email or password is not correct! If you are new partner please join us"));
@@ -89,6 +119,9 @@ bool LoginSession::run(const Credentials &credentials, const WindowSteps &steps)
     const QVariant hotelId = manager.value(QStringLiteral("hotel_id"));
     manager.setValue(QStringLiteral("last_ip"), login.external_ip);
     manager.setValue(QStringLiteral("last_login"), m_ctx.clock.now());
+    // The property's row, its settings lists and the referral choices are read in the round
+    // trip of this update.
+    db.readAlong(propertyStatements(db, hotelId) << referralStatement(db, hotelId));
     manager.post();
     login.loggedIn = true;
     login.operatorProperty =
@@ -107,14 +140,15 @@ bool LoginSession::run(const Credentials &credentials, const WindowSteps &steps)
     enterProperty(hotelId, steps);
 
     // 11. The referral choices of the order editor, in the order the server returns them.
-    data.qTemp1->openWith(
-        db.format(QStringLiteral("SELECT referral from orders where hotel_id = ? group by referral"), {hotelId}));
+    data.qTemp1->openWith(referralStatement(db, hotelId));
     QStringList referrals = m_ctx.referrals.stringList();
     for (int r = 0; r < data.qTemp1->recordCount(); ++r)
         referrals << data.qTemp1->text(r, QStringLiteral("referral"));
     m_ctx.referrals.setStringList(referrals);
 
-    // 12. The login record.
+    // 12. The login record, with the list TODAY loads read in its round trip.
+    if (steps.todayStatement)
+        db.readAlong({steps.todayStatement()});
     ErrorLog::append(*data.UniQuery2,
                      {hotelId, login.external_ip + QLatin1Char(' ') + login.hostname, email, m_ctx.clock.now(),
                       QStringLiteral("Login: ") + email});
@@ -132,25 +166,18 @@ void LoginSession::enterProperty(const QVariant &hotelId, const WindowSteps &ste
     // 6.
     call(steps.showLoggedInLook);
 
-    // 7. The property row.
-    data.uHotel->openWith(db.format(QStringLiteral("SELECT * FROM hotel where hotel_id = ?"), {hotelId}));
+    // 7. The property row, with the settings lists in the same round trip.
+    const QStringList statements = propertyStatements(db, hotelId);
+    db.readAlong(statements.mid(1));
+    data.uHotel->openWith(statements.at(0));
     m_ctx.login.htype = propertyTypeFolder(data.uHotel->text(QStringLiteral("type")));
 
     // 8. The settings lists; an empty one may offer a new row ready to be filled in.
-    const struct
-    {
-        Dataset *dataset;
-        const char *shape;
-    } lists[] = {
-        {data.UniQuery20, "SELECT * FROM room where hotel_id = ?"},
-        {data.UniQuery11, "select * from additional_service where hotel_id = ?"},
-        {data.uSMTP, "select * from hotel_smtp where hotel_id = ?"},
-        {data.UniQuery16, "select * from manager where hotel_id = ?"},
-    };
-    for (const auto &list : lists) {
-        list.dataset->openWith(db.format(QLatin1String(list.shape), {hotelId}));
-        if (list.dataset->isEmpty() && steps.offerNewRow)
-            steps.offerNewRow(*list.dataset);
+    Dataset *const lists[] = {data.UniQuery20, data.UniQuery11, data.uSMTP, data.UniQuery16};
+    for (int i = 0; i < 4; ++i) {
+        lists[i]->openWith(statements.at(i + 1));
+        if (lists[i]->isEmpty() && steps.offerNewRow)
+            steps.offerNewRow(*lists[i]);
     }
 
     // 9-10. The operator and demo gates were decided with the property; the window applies them.

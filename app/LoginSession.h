@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
 
 class CredentialStore;
+class Database;
 class Dataset;
 class SettingsKey;
 struct AppContext;
@@ -32,6 +34,8 @@ public:
         std::function<void(Dataset &)> offerNewRow;   // a settings list that came back empty
         std::function<void()> applyGates;             // the operator and demo gates
         std::function<void()> today;                  // "TODAY", the last step
+        // The statement "TODAY" will load, read in the round trip of the login record.
+        std::function<QString()> todayStatement;
     };
     struct PublicAddress
     {
@@ -50,11 +54,16 @@ public:
     void enterProperty(const QVariant &hotelId, const WindowSteps &steps);
 
     // Asks the IP-information service for "/json" (none configured: 127.0.0.1 and this host's name).
-    PublicAddress publicAddress();
+    PublicAddress publicAddress() { return askPublicAddress()(); }
+    // The same question sent at once; the returned call waits for the answer and reads it.
+    std::function<PublicAddress()> askPublicAddress();
     // Reads the IP-information answer; throws VelmorError when it has fewer than three lines.
     static PublicAddress readAddressAnswer(const QByteArray &answer);
 
 private:
+    // The statements of the property's row and settings lists, in the order they are loaded.
+    static QStringList propertyStatements(const Database &db, const QVariant &hotelId);
+
     AppContext &m_ctx;
     SettingsKey &m_key;
     CredentialStore &m_credentials;

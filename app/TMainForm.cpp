@@ -341,7 +341,8 @@ void TMainForm::attachDataModule(TDataModule &module)
     m_loginPanel->attach(*m_context,
                          {[this] { showLoggedInLook(); }, [](Dataset &list) { list.append(); },
                           [this] { Q_EMIT m_events.loggedIn(); },
-                          [this] { m_orderList->runCheckIn(DateWindow::CheckIn::Today); }});
+                          [this] { m_orderList->runCheckIn(DateWindow::CheckIn::Today); },
+                          [this] { return m_orderList->checkInStatement(DateWindow::CheckIn::Today); }});
 }
 
 // SYNC shows that an import runs, and how far it is.

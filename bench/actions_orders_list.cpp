@@ -3,13 +3,17 @@
 #include "bench/BenchHarness.h"
 
 #include "data/AppContext.h"
+#include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/TDataModule.h"
 #include "orders/OrderList.h"
+#include "orders/OrderListStatements.h"
 #include "ui/FlatButton.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
 
@@ -80,19 +84,47 @@ BenchRegistration thisMonth({
     },
 });
 
+QDate searchFrom(const QDate &today)
+{
+    return today.addDays(-400);
+}
+QDate searchTo(const QDate &today)
+{
+    return today.addDays(400);
+}
+const QLatin1String kSearchText("12");
+
 // The search over the whole data set: two years of arrivals, matched in five columns.
 BenchRegistration search({
     QStringLiteral("search"),
     [](BenchContext &c) {
         c.enterProperty();
         OrderList *list = c.window->orderList();
-        c.setDateWindow(c.env.today.addDays(-400), c.env.today.addDays(400));
-        list->searchBox()->setText(QStringLiteral("12"));
+        c.setDateWindow(searchFrom(c.env.today), searchTo(c.env.today));
+        list->searchBox()->setText(kSearchText);
     },
     [](BenchContext &c) {
         QTest::keyClick(c.window->orderList()->searchBox(), Qt::Key_Return);
         requireList(c, "search");
     },
+});
+
+// The search's floor: the server's own execution time of the same statement (ANALYZE
+// FORMAT=JSON, r_total_time_ms), on a direct connection.
+BenchCustomRegistration searchServer(QStringLiteral("search-server"), [](BenchEnv &env) {
+    Database db(env.direct);
+    db.open();
+    const ResultSet plan =
+        db.query(QStringLiteral("ANALYZE FORMAT=JSON ")
+                 + OrderListStatements::refresh(db, QString::number(BenchEnv::kHotelId), searchFrom(env.today),
+                                                searchTo(env.today), kSearchText));
+    const QJsonObject json = QJsonDocument::fromJson(plan.rows.value(0).value(0).toString().toUtf8()).object();
+    BenchSample s;
+    s.statements = 1;
+    s.ms = json.value(QLatin1String("query_block")).toObject().value(QLatin1String("r_total_time_ms")).toDouble(-1);
+    if (s.ms < 0)
+        qFatal("search-server: no execution time in the server's plan");
+    return s;
 });
 
 }   // namespace

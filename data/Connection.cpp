@@ -206,15 +206,21 @@ StatementKind Connection::kindOf(const QString &sql)
     return holdsSeveralStatements(sql) ? StatementKind::Unknown : statementKind(sql);
 }
 
-NativeQuery Connection::run(const QString &sql, StatementKind kind, const QString &followUp, bool *doneBeforeLoss)
+NativeQuery Connection::run(const QString &sql, StatementKind kind, const QString &followUp, bool *doneBeforeLoss,
+                            const QStringList &along)
 {
+    Q_ASSERT(along.isEmpty() || followUp.isEmpty());
     ++m_counters.statements;
-    const QByteArray text = (followUp.isEmpty() ? sql : sql + QStringLiteral(";\n") + followUp).toUtf8();
+    QString whole = followUp.isEmpty() ? sql : sql + QStringLiteral(";\n") + followUp;
+    for (const QString &read : along)
+        whole += QStringLiteral(";\n") + read;
+    const QByteArray text = whole.toUtf8();
+    const bool sentAlone = followUp.isEmpty() && along.isEmpty();
     NativeQuery q = attempt(text);
     bool conflictRetried = false;
     bool timeOutRetried = false;
     int losses = 0;
-    while (q.error().isValid() && (followUp.isEmpty() || q.succeeded() == 0)) {
+    while (q.error().isValid() && (sentAlone || q.succeeded() == 0)) {
         const QSqlError error = q.error();
         if (error.nativeErrorCode() == QLatin1String("1213") && !conflictRetried) {
             // Rolled back whole: nothing of it was applied.
@@ -236,8 +242,13 @@ NativeQuery Connection::run(const QString &sql, StatementKind kind, const QStrin
         if (kind == StatementKind::Delete && !q.error().isValid() && q.affectedRows() == 0 && doneBeforeLoss)
             *doneBeforeLoss = true;
     }
-    // The write went through and only the read after it failed: it is read on its own.
-    if (q.error().isValid()) {
+    if (q.error().isValid() && followUp.isEmpty()) {
+        // The statement went through and only a read along with it failed: that read is asked
+        // again when it is wanted, on a connection opened again if this one was lost.
+        if (isConnectionLost(q.error()))
+            close();
+    } else if (q.error().isValid()) {
+        // The write went through and only the read after it failed: it is read on its own.
         afterTimeOut(timeOutRetried);
         if (isConnectionLost(q.error()))
             reopen();

@@ -68,9 +68,11 @@ public:
 
     // The statement's whole answer, repeated after a lost connection or a conflict when that is
     // safe for its kind; `followUp`, a read sent with it. `doneBeforeLoss` tells a delete that
-    // found nothing when repeated: the first run did it.
+    // found nothing when repeated: the first run did it. `along` (only without a follow-up):
+    // reads that ride in the same round trip, statements 1, 2, ... of the answer; one that fails
+    // fails nobody (the statement's own answer stands).
     NativeQuery run(const QString &sql, StatementKind kind, const QString &followUp = {},
-                    bool *doneBeforeLoss = nullptr);
+                    bool *doneBeforeLoss = nullptr, const QStringList &along = {});
     static StatementKind kindOf(const QString &sql);
 
     static bool isConnectionLost(const QSqlError &error);

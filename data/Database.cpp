@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
+
 #include <optional>
 
 namespace {
@@ -71,9 +73,49 @@ Database::Database(ConnectionSettings settings)
 
 Database::~Database() = default;
 
+void Database::readAlong(const QStringList &selects)
+{
+    if (m_along.isEmpty())
+        m_alongAge.start();
+    for (const QString &select : selects) {
+        const bool kept = std::any_of(m_kept.cbegin(), m_kept.cend(), [&](const auto &k) { return k.first == select; });
+        if (!kept && !m_along.contains(select))
+            m_along << select;
+    }
+}
+
+QStringList Database::takeAlong(bool canCarry)
+{
+    m_kept.clear();
+    QStringList along;
+    std::swap(along, m_along);
+    return canCarry && m_alongAge.isValid() && !m_alongAge.hasExpired(kAlongMs) ? along : QStringList();
+}
+
+void Database::keepAlong(const QStringList &along, NativeQuery &answer, int first)
+{
+    m_alongAge.start();
+    for (int i = 0; i < along.size() && first + i < answer.succeeded(); ++i)
+        m_kept.append({along.at(i), answer.takeRows(first + i)});
+}
+
 RowStore Database::fetch(const QString &sql)
 {
-    return std::move(m_connection.run(sql, Connection::kindOf(sql)).rows());
+    if (!m_kept.isEmpty() && m_alongAge.hasExpired(kAlongMs))
+        m_kept.clear();
+    for (auto k = m_kept.begin(); k != m_kept.end(); ++k) {
+        if (k->first == sql) {
+            RowStore rows = std::move(k->second);
+            m_kept.erase(k);
+            m_connection.countStatement();
+            return rows;
+        }
+    }
+    const StatementKind kind = Connection::kindOf(sql);
+    const QStringList along = takeAlong(kind != StatementKind::Unknown);
+    NativeQuery q = m_connection.run(sql, kind, {}, nullptr, along);
+    keepAlong(along, q, 1);
+    return along.isEmpty() ? std::move(q.rows()) : q.takeRows(0);
 }
 
 ResultSet Database::query(const QString &sql)
@@ -109,6 +151,7 @@ QString Database::causal(const QString &select)
 
 ResultSet Database::causalQuery(const QString &sql)
 {
+    takeAlong(false);
     return resultSet(m_connection.run(causal(sql), StatementKind::Read).rows());
 }
 
@@ -124,8 +167,10 @@ ExecResult Database::execute(const QString &sql, const FollowUp &followUp, const
     if (kind == StatementKind::Insert && m_tokens)
         return insertOnce(sql, followUp, turn, within, token.isEmpty() ? newToken() : token);
     const QString read = followUp ? causal(followUp(QStringLiteral("LAST_INSERT_ID()"))) : QString();
+    const QStringList along = takeAlong(read.isEmpty() && kind != StatementKind::Unknown);
     ExecResult r;
-    NativeQuery q = m_connection.run(sql, kind, read, &r.doneBeforeLoss);
+    NativeQuery q = m_connection.run(sql, kind, read, &r.doneBeforeLoss, along);
+    keepAlong(along, q, 1);
     r.affectedRows = q.affectedRows();
     r.lastInsertId = q.lastInsertId();
     if (followUp)
@@ -176,11 +221,13 @@ ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, co
 
     int runs = 0;
     bool timeOutRetried = false;
+    // Reads along go only where each part of the batch is one statement.
+    QStringList along = takeAlong(!followUp && !within && turn.isEmpty());
     for (;;) {
         const bool cleaning = c.cleanupDue();
         const InsertBatch batch({sql, token, turn, within ? within(QStringLiteral("LAST_INSERT_ID()")) : QStringList(),
                                  cleaning, followUp ? causal(followUp(QStringLiteral("LAST_INSERT_ID()"))) : QString(),
-                                 guarded});
+                                 guarded, along});
         NativeQuery q = c.attempt(batch.text());
         ++runs;
         switch (batch.outcome(q)) {
@@ -188,6 +235,7 @@ ExecResult Database::insertOnce(const QString &sql, const FollowUp &followUp, co
             // What failed after the commit (the read) does not undo it.
             if (cleaning)
                 c.cleanupDone();
+            keepAlong(along, q, batch.alongAt(0));
             ExecResult r;
             r.affectedRows = batch.insertedRows(q);
             r.lastInsertId = batch.insertedKey(q);

@@ -4,6 +4,7 @@
 #include "data/RowStore.h"
 #include "data/SqlLiterals.h"
 
+#include <QElapsedTimer>
 #include <QMetaType>
 #include <QSqlDatabase>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 // The name a column of a result gets: its own, or, when an earlier column already has it (a
 // join of tables that share column names), the name with "_1" for its second use, "_2" for
@@ -66,6 +68,13 @@ public:
     ResultSet query(const QString &sql);
     // The rows of a select as the server sent them, each value converted only when read.
     RowStore fetch(const QString &sql);
+    // Reads sent along with the next statement that goes to the server, in its round trip (when
+    // it is one plain statement or an insert; otherwise they are dropped). Each answer serves the
+    // first fetch() of the same text within the step that asked for it: it is dropped when
+    // another statement goes to the server, and a moment (kAlongMs) after it came. A read that
+    // failed is asked on its own when it is fetched.
+    void readAlong(const QStringList &selects);
+    static constexpr int kAlongMs = 1000;
     // A read that goes with a write in the same round trip, once the write is committed, and
     // reads causally on a cluster node (it sees every write the cluster committed before it).
     // It gets the SQL text of the key an insert gave (LAST_INSERT_ID() or the number).
@@ -108,10 +117,17 @@ private:
                           QString token);
     static void conflictPause(int runs);
     QString causal(const QString &select);   // `select` wrapped for a causal read
+    // The reads to send along with a statement about to go to the server; what was kept from
+    // earlier reads along is dropped.
+    QStringList takeAlong(bool canCarry);
+    void keepAlong(const QStringList &along, NativeQuery &answer, int first);
 
     Connection m_connection;
     SqlLiterals m_literals;
-    bool m_tokens = true;   // false once the server turns out to lack client_writes
-    int m_cluster = -1;     // -1 unknown, 0 no, 1 a cluster node
-    QString m_syncWait;     // the session's causality setting, restored after a causal read
+    bool m_tokens = true;                         // false once the server turns out to lack client_writes
+    int m_cluster = -1;                           // -1 unknown, 0 no, 1 a cluster node
+    QString m_syncWait;                           // the session's causality setting, restored after a causal read
+    QStringList m_along;                          // to go with the next statement
+    QList<std::pair<QString, RowStore>> m_kept;   // answers of reads along, not yet fetched
+    QElapsedTimer m_alongAge;                     // since the reads were asked for or came
 };

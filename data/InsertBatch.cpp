@@ -27,6 +27,8 @@ InsertBatch::InsertBatch(Parts parts)
     m_check = add(QStringLiteral("SELECT COUNT(*) FROM client_writes WHERE token = '%1'").arg(parts.token));
     if (!parts.read.isEmpty())
         m_read = add(parts.read);
+    m_along = int(m_statements.size());
+    m_statements += parts.along;
 }
 
 QByteArray InsertBatch::text() const

@@ -9,7 +9,7 @@ class NativeQuery;
 // The text of one insert that is stored exactly once, and what the server's answer to it says.
 // One round trip:
 //   START TRANSACTION; [turn]; the insert; its token row; [within]; COMMIT;
-//   [old tokens removed]; the check of the token; [the read]
+//   [old tokens removed]; the check of the token; [the read]; [reads along]
 // The token is the key of client_writes, so of two runs of the same text only one can commit:
 // a second run that meets the first's token fails (or waits until the first ends), which tells
 // that the insert is done. Each statement's answer is read by the position it was given here.
@@ -29,6 +29,7 @@ public:
         // the insert and the token row do nothing, so that what commits is all of it or nothing
         // (MariaDB's @@in_transaction).
         bool onlyInTransaction = false;
+        QStringList along;   // reads that ride in the same round trip, after everything else
     };
     explicit InsertBatch(Parts parts);
 
@@ -49,6 +50,8 @@ public:
     bool hasRead() const { return m_read >= 0; }
     // Whether the read ran (its rows are the answer's rows).
     bool readRan(const NativeQuery &answer) const;
+    // The statement of the answer that holds the read along at `index` (of Parts::along).
+    int alongAt(int index) const { return m_along + index; }
 
     static QString lookup(const QString &token);   // row_id, row_count of a stored token
     // `insert` made to do nothing outside a transaction; unchanged when it has another shape.
@@ -56,5 +59,5 @@ public:
 
 private:
     QStringList m_statements;
-    int m_insert = -1, m_token = -1, m_commit = -1, m_check = -1, m_read = -1;
+    int m_insert = -1, m_token = -1, m_commit = -1, m_check = -1, m_read = -1, m_along = -1;
 };

@@ -70,6 +70,8 @@ bool NativeQuery::exec(const QByteArray &sql)
     m_isSelect = false;
     m_outcomes.clear();
     m_rows = RowStore();
+    m_rowsIndex = -1;
+    m_earlierRows.clear();
     if (!m_mysql) {
         m_error = QSqlError(QStringLiteral("Unable to execute query"), QStringLiteral("Not connected"),
                             QSqlError::ConnectionError, QStringLiteral("2006"));
@@ -97,7 +99,11 @@ bool NativeQuery::readResult()
 {
     Outcome outcome;
     if (mysql_field_count(m_mysql) > 0) {
-        // The last select's rows are the ones kept (a write's read goes after it).
+        // The last select's rows are the ones rows() gives (a write's read goes after it); those
+        // of earlier selects are kept aside by their statement.
+        if (m_rowsIndex >= 0)
+            m_earlierRows.append({m_rowsIndex, std::move(m_rows)});
+        m_rowsIndex = int(m_outcomes.size());
         m_isSelect = true;
         if (!readRows())
             return false;
@@ -112,6 +118,16 @@ bool NativeQuery::readResult()
     }
     m_outcomes << outcome;
     return true;
+}
+
+RowStore NativeQuery::takeRows(int index)
+{
+    if (index >= 0 && index == m_rowsIndex)
+        return std::move(m_rows);
+    for (auto &[at, rows] : m_earlierRows)
+        if (at == index)
+            return std::move(rows);
+    return {};
 }
 
 bool NativeQuery::readRows()

@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include <utility>
+
 struct st_mysql;
 
 // One statement (or several, separated by ';') sent as text on a connection's native handle,
@@ -24,6 +26,9 @@ public:
     const QSqlError &error() const { return m_error; }
     bool isSelect() const { return m_isSelect; }
     RowStore &rows() { return m_rows; }
+    // The rows of the select at `index` (0 the first statement), taken out of the answer; empty
+    // when that statement was no select or did not run.
+    RowStore takeRows(int index);
     // Of the first statement.
     qint64 affectedRows() const { return outcome(0).affectedRows; }
     QVariant lastInsertId() const { return outcome(0).lastInsertId; }
@@ -50,6 +55,8 @@ private:
     st_mysql *m_mysql;
     QSqlError m_error;
     RowStore m_rows;
+    int m_rowsIndex = -1;                            // the statement whose rows m_rows holds
+    QList<std::pair<int, RowStore>> m_earlierRows;   // of the selects before it
     bool m_isSelect = false;
     QList<Outcome> m_outcomes;
 };

@@ -224,6 +224,13 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     });
 
     UniQuery5 = make(QStringLiteral("UniQuery5"));
+    // The table's columns with the types the server gives them, so that the list can start open
+    // without asking the server.
+    UniQuery5->setFieldDefs({integer("id"),
+                             integer("order_id"),
+                             integer("service_id"),
+                             {QStringLiteral("price"), FieldType::Float, 0, false, {}, {}},
+                             text("comment", 0)});
     UniQuery5->setWriteRules({QStringLiteral("orders_service"), QStringLiteral("id"),
                               columns({"order_id", "service_id", "price", "comment"}),
                               columns({"order_id", "service_id", "price", "comment"}), true});
@@ -268,8 +275,8 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
     qTemp1 = dataset(QStringLiteral("qTemp1"));
     qTemp2 = dataset(QStringLiteral("qTemp2"));
 
-    // Extras can be added to a new order before any order was opened.
-    UniQuery5->openWith(QStringLiteral("select * from orders_service where order_id = 0"));
+    // Extras can be added to a new order before any order was opened. No order has the id 0.
+    UniQuery5->openEmpty(QStringLiteral("select * from orders_service where order_id = 0"));
 }
 
 TDataModule::~TDataModule() = default;

@@ -209,6 +209,12 @@ Biff8Workbook::Biff8Workbook(QString sheetName) : m_sheetName(std::move(sheetNam
         m_sheetName = QStringLiteral("Sheet1");
 }
 
+void Biff8Workbook::reserve(int rows, int columns)
+{
+    const qsizetype cells = qsizetype(qBound(0, rows, kMaxRows)) * qBound(0, columns, kMaxColumns);
+    m_cells.reserve(m_cells.size() + cells * 16);
+}
+
 quint32 Biff8Workbook::stringIndex(const QString &text)
 {
     ++m_stringRefs;
@@ -229,6 +235,11 @@ void Biff8Workbook::addRow(const QVariantList &cells, RowStyle style)
         throw VelmorError(tr("The list has more columns than an Excel 97-2003 sheet holds (%1)").arg(kMaxColumns));
     const bool bold = style != RowStyle::Plain;
     const quint16 row = quint16(m_rows);
+    // Room for the row's records, growing by doubling: appends of a few bytes alone would
+    // move the whole buffer again and again.
+    const qsizetype most = m_cells.size() + 18 * cells.size();
+    if (most > m_cells.capacity())
+        m_cells.reserve(qMax(most, 2 * m_cells.capacity()));
     for (qsizetype c = 0; c < cells.size(); ++c) {
         const QVariant &v = cells.at(c);
         if (!v.isValid() || v.isNull())
@@ -265,8 +276,18 @@ void Biff8Workbook::addRow(const QVariantList &cells, RowStyle style)
 
 QByteArray Biff8Workbook::workbookStream() const
 {
+    const QByteArray head = streamHead(), tail = streamTail();
+    QByteArray out = head + m_cells + tail;
+    // Excel does not read a Workbook stream kept in the compound file's small-block area.
+    if (out.size() < 4096)
+        out.append(4096 - out.size(), '\0');
+    return out;
+}
+
+QByteArray Biff8Workbook::streamHead() const
+{
     QByteArray out;
-    out.reserve(m_cells.size() + m_strings.size() * 24 + 4096);
+    out.reserve(m_strings.size() * 24 + 4096);
     record(out, kBof, bof(0x0005));
     QByteArray d;
     put16(d, kUtf16);
@@ -343,15 +364,16 @@ QByteArray Biff8Workbook::workbookStream() const
     put16(d, quint16(m_columns));
     put16(d, 0);
     record(out, kDimensions, d);
-    out += m_cells;
-    d.clear();
+    return out;
+}
+
+QByteArray Biff8Workbook::streamTail() const
+{
+    QByteArray out, d;
     for (quint16 v : {0x06B6, 0, 0, 64, 0, 0, 0, 0, 0})
         put16(d, v);
     record(out, kWindow2, d);
     record(out, kEof, {});
-    // Excel does not read a Workbook stream kept in the compound file's small-block area.
-    if (out.size() < 4096)
-        out.append(4096 - out.size(), '\0');
     return out;
 }
 
@@ -359,7 +381,10 @@ void Biff8Workbook::save(const QString &path) const
 {
     static std::once_flag once;
     std::call_once(once, [] { gsf_init(); });
-    const QByteArray stream = workbookStream();
+    // The stream goes out in its three parts: the cells are not copied into one whole first.
+    const QByteArray head = streamHead(), tail = streamTail();
+    const qsizetype size = head.size() + m_cells.size() + tail.size();
+    const QByteArray padding(qMax<qsizetype>(0, 4096 - size), '\0');
     const auto failure = [&path](const QString &reason) {
         return VelmorError(tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason));
     };
@@ -370,9 +395,12 @@ void Biff8Workbook::save(const QString &path) const
     std::unique_ptr<GsfOutfile, decltype(&g_object_unref)> ole(gsf_outfile_msole_new(sink.get()), &g_object_unref);
     std::unique_ptr<GsfOutput, decltype(&g_object_unref)> workbook(gsf_outfile_new_child(ole.get(), "Workbook", FALSE),
                                                                    &g_object_unref);
-    bool ok = workbook
-        && gsf_output_write(workbook.get(), size_t(stream.size()),
-                            reinterpret_cast<const guint8 *>(stream.constData()));
+    bool ok = bool(workbook);
+    for (const QByteArray *part : {&head, &m_cells, &tail, &padding})
+        ok = ok
+            && (part->isEmpty()
+                || gsf_output_write(workbook.get(), size_t(part->size()),
+                                    reinterpret_cast<const guint8 *>(part->constData())));
     ok = workbook && gsf_output_close(workbook.get()) && ok;
     ok = gsf_output_close(GSF_OUTPUT(ole.get())) && ok;
     ok = (gsf_output_is_closed(sink.get()) || gsf_output_close(sink.get())) && ok;
@@ -381,7 +409,8 @@ void Biff8Workbook::save(const QString &path) const
         throw failure(e ? QString::fromUtf8(e->message) : tr("the file could not be written"));
     }
     auto *memory = GSF_OUTPUT_MEMORY(sink.get());
-    const QByteArray file(reinterpret_cast<const char *>(gsf_output_memory_get_bytes(memory)),
-                          qsizetype(gsf_output_size(sink.get())));
+    // The sink's own bytes, not a copy of them: the sink lives until the file is written.
+    const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char *>(gsf_output_memory_get_bytes(memory)),
+                                                    qsizetype(gsf_output_size(sink.get())));
     PrivateFile::write(path, file);
 }

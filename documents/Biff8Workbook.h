@@ -23,6 +23,8 @@ public:
 
     // Column widths in pixels of the program's grid, from the first column on.
     void setColumnWidths(const QList<int> &pixels) { m_widths = pixels; }
+    // Room for `rows` more rows of `columns` cells.
+    void reserve(int rows, int columns);
     // Throws VelmorError when the sheet is full or the row is too wide.
     void addRow(const QVariantList &cells, RowStyle style = RowStyle::Plain);
     int rowCount() const { return m_rows; }
@@ -35,6 +37,10 @@ public:
 
 private:
     quint32 stringIndex(const QString &text);
+    // The stream before the cells (the workbook's records, the sheet's up to its dimensions),
+    // and after them.
+    QByteArray streamHead() const;
+    QByteArray streamTail() const;
 
     QString m_sheetName;
     QByteArray m_cells;   // cell records, row by row

@@ -168,7 +168,12 @@ void DocumentMailing::invoice(Origin origin)
 
     if (origin == Origin::MainWindow)
         m_ctx.dialogs.message(tr("Invoice successfully sent !"), Dialogs::Icon::None);
-    if (OrderStatuses::is(status, OrderStatus::Approved) || OrderStatuses::is(status, OrderStatus::New))
+    if (OrderStatuses::is(status, OrderStatus::Approved) || OrderStatuses::is(status, OrderStatus::New)) {
+        // SAVE's re-read of the list goes in the round trip of the new status.
+        const Dataset &list = *m_ctx.data.UniQuery1;
+        if (list.isOpen())
+            m_ctx.data.db().readAlong({list.sql()});
         markCompleted(preparedOrder);
+    }
     m_commands.store();
 }

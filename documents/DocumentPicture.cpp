@@ -56,17 +56,17 @@ QSizeF DocumentPicture::naturalSizeMm() const
     return pixels * kMmPerPixel;
 }
 
-void DocumentPicture::draw(QPainter &painter, const QRectF &slot, PictureFit fit, double dotsPerMm) const
+QRectF DocumentPicture::placement(const QRectF &slot, PictureFit fit, double dotsPerMm) const
 {
     if (isNull() || slot.isEmpty())
-        return;
+        return {};
     QRectF target = slot;
     switch (fit) {
     case PictureFit::Stretch: break;
     case PictureFit::Scale: {
         const QSizeF natural = naturalSizeMm();
         if (natural.isEmpty())
-            return;
+            return {};
         const QSizeF fitted = natural.scaled(slot.size(), Qt::KeepAspectRatio);
         target = QRectF(QPointF(), fitted);
         target.moveCenter(slot.center());
@@ -74,6 +74,14 @@ void DocumentPicture::draw(QPainter &painter, const QRectF &slot, PictureFit fit
     }
     case PictureFit::Clip: target = QRectF(slot.topLeft(), naturalSizeMm() * dotsPerMm); break;
     }
+    return target;
+}
+
+void DocumentPicture::draw(QPainter &painter, const QRectF &slot, PictureFit fit, double dotsPerMm) const
+{
+    const QRectF target = placement(slot, fit, dotsPerMm);
+    if (target.isEmpty())
+        return;
 
     painter.save();
     painter.setClipRect(slot, Qt::IntersectClip);

@@ -26,6 +26,8 @@ public:
 
     bool isNull() const;
     bool isDrawing() const { return bool(m_svg); }
+    // The same for every copy of one drawing (null for a raster picture).
+    const void *drawingKey() const { return m_svg.get(); }
     const QImage &image() const { return m_image; }
 
     // The size the picture has at 96 dots per inch, in millimetres.
@@ -34,6 +36,9 @@ public:
     // Draws into `slot` (device coordinates). `dotsPerMm` is the device's resolution, needed for
     // the natural size of a clipped picture.
     void draw(QPainter &painter, const QRectF &slot, PictureFit fit, double dotsPerMm) const;
+    // Where draw() puts the picture for `slot` (it is cut off at the slot's edges); empty when
+    // it draws nothing.
+    QRectF placement(const QRectF &slot, PictureFit fit, double dotsPerMm) const;
 
 private:
     QImage m_image;

@@ -65,14 +65,18 @@ void drawGrid(QPainter &painter, const TemplateObject &o, const QRectF &mm, cons
 
 }   // namespace
 
-void DocumentRenderer::renderPage(QPainter &painter, const PreparedDocument &doc, int page)
+void DocumentRenderer::renderPage(QPainter &painter, const PreparedDocument &doc, int page, const LeftOut &leftOut)
 {
     const QPaintDevice *device = painter.device();
     const Scale s{device->logicalDpiX() / 25.4, device->logicalDpiY() / 25.4};
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    for (const PreparedItem &item : doc.pages.at(page).items) {
+    const QList<PreparedItem> &items = doc.pages.at(page).items;
+    for (int i = 0; i < items.size(); ++i) {
+        if (leftOut && leftOut(page, i))
+            continue;
+        const PreparedItem &item = items.at(i);
         const TemplateObject &o = item.object;
         const QRectF mm = doc.paperRect(o);
         switch (o.kind) {
@@ -95,12 +99,12 @@ void DocumentRenderer::renderPage(QPainter &painter, const PreparedDocument &doc
 }
 
 void DocumentRenderer::renderPages(QPainter &painter, QPagedPaintDevice &device, const PreparedDocument &doc, int from,
-                                   int to)
+                                   int to, const LeftOut &leftOut)
 {
     const int last = to < 0 ? int(doc.pages.size()) - 1 : qMin(to, int(doc.pages.size()) - 1);
     for (int page = qMax(0, from); page <= last; ++page) {
         if (page > qMax(0, from))
             device.newPage();
-        renderPage(painter, doc, page);
+        renderPage(painter, doc, page, leftOut);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "documents/PreparedDocument.h"
 
+#include <functional>
+
 class QPainter;
 class QPagedPaintDevice;
 
@@ -12,10 +14,14 @@ class QPagedPaintDevice;
 class DocumentRenderer
 {
 public:
-    static void renderPage(QPainter &painter, const PreparedDocument &doc, int page);
+    // Tells an item (by its page and its index there) that is left out, to be put on the page
+    // another way.
+    using LeftOut = std::function<bool(int page, int item)>;
+
+    static void renderPage(QPainter &painter, const PreparedDocument &doc, int page, const LeftOut &leftOut = {});
 
     // Pages `from` to `to` (0-based, both included; -1: the last page), a new device page
     // before every page after the first.
     static void renderPages(QPainter &painter, QPagedPaintDevice &device, const PreparedDocument &doc, int from = 0,
-                            int to = -1);
+                            int to = -1, const LeftOut &leftOut = {});
 };

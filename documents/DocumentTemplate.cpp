@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -178,7 +179,16 @@ DocumentTemplate DocumentTemplate::loadFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw VelmorError(tr("The document template %1 cannot be read: %2").arg(path, file.errorString()));
-    return fromJson(file.readAll(), path);
+    // The same text is read once per program (the built-in templates are written out and read
+    // back for every document).
+    const QByteArray text = file.readAll();
+    static QHash<QByteArray, DocumentTemplate> read;
+    if (const auto found = read.constFind(text); found != read.constEnd())
+        return *found;
+    DocumentTemplate t = fromJson(text, path);
+    if (read.size() < 8)
+        read.insert(text, t);
+    return t;
 }
 
 QString DocumentTemplate::writeBuiltIn(const QString &resourceName, const QString &folder, const QString &fileName)

@@ -36,10 +36,15 @@ DocumentPicture FixedPictures::picture(const QString &key)
         if (key != QLatin1String(e.key))
             continue;
         const QString &configured = m_settings.*e.file;
-        const DocumentPicture p = DocumentPicture::fromFile(
-            configured.isEmpty() ? QStringLiteral(":/documents/%1.svg").arg(key) : configured);
-        m_cache.insert(key, p);
-        return p;
+        const QString path = configured.isEmpty() ? QStringLiteral(":/documents/%1.svg").arg(key) : configured;
+        // Each file is read once per program: every document after the first shows the same
+        // drawing, which the PDF export draws once too.
+        static auto &read = *new QHash<QString, DocumentPicture>;   // kept past the application's end
+        auto found = read.constFind(path);
+        if (found == read.constEnd())
+            found = read.insert(path, DocumentPicture::fromFile(path));
+        m_cache.insert(key, *found);
+        return *found;
     }
     throw VelmorError(
         QCoreApplication::translate("FixedPictures",

@@ -9,7 +9,7 @@ struct DocumentSettings;
 
 // The pictures that belong to the templates themselves: "product_logo", "sample_photo",
 // "promo_picture", "review_button", "recommend_button" and "signature". Each is the file the
-// configuration names, or the drawing built into the program. Read once per key.
+// configuration names, or the drawing built into the program. Read once per file and program.
 class FixedPictures
 {
 public:

@@ -38,14 +38,17 @@ void InvoiceDocuments::prepareData(const QString &orderId)
         throw VelmorError(tr("There is no saved order to make the documents for."));
 
     Database &db = data.db();
+    // Both in one round trip.
+    const QString extras =
+        db.format(QStringLiteral("SELECT sum(price) FROM orders_service where order_id = ?"), {order});
+    db.readAlong({extras});
     data.UniQuery13->openWith(
         db.format(QStringLiteral("SELECT ") + OrderColumns::selectList()
                       + QStringLiteral(
                           ", hotel.*, room.* FROM orders left join hotel on hotel.hotel_id = orders.hotel_id left join "
                           "room on room.room_id = orders.room_id where orders.hotel_id = ? and orders.order_id = ?"),
                   {Database::idValue(m_ctx.login.hid), order}));
-    data.UniQuery3->openWith(
-        db.format(QStringLiteral("SELECT sum(price) FROM orders_service where order_id = ?"), {order}));
+    data.UniQuery3->openWith(extras);
     if (data.UniQuery13->isEmpty())
         throw VelmorError(tr("The order %1 was not found.").arg(order.toString()));
     m_status = data.UniQuery13->text(QStringLiteral("status"));

@@ -92,6 +92,7 @@ void write(const OrderGridModel &model, const QList<int> &columns, const QString
         throw VelmorError(QCoreApplication::translate("OrderListExport",
                                                       "The list has more rows than an Excel 97-2003 sheet holds (%1)")
                               .arg(Biff8Workbook::kMaxRows - 2));
+    book.reserve(rows + 1, int(columns.size()));
     for (int r = 0; r < rows; ++r) {
         cells.clear();
         for (int c : columns)

@@ -174,14 +174,22 @@ void OrderList::SearchClick()
     Q_EMIT databaseSearchStarted();
     Dataset &orders = *m_ctx.data.UniQuery1;
     orders.close();
-    const DateWindowState &window = m_ctx.dateWindow;
-    orders.setSql(OrderListStatements::refresh(m_ctx.data.db(), m_ctx.login.hid, window.from(), window.to(),
-                                               LabeledEdit1->text()));
+    orders.setSql(refreshStatement({m_ctx.dateWindow.from(), m_ctx.dateWindow.to()}));
     orders.open();
     if (orders.recordCount() > 1)
         orders.setCurrentRow(1);
     if (m_afterRefresh)
         m_afterRefresh();
+}
+
+QString OrderList::refreshStatement(const DateRange &window) const
+{
+    return OrderListStatements::refresh(m_ctx.data.db(), m_ctx.login.hid, window.from, window.to, LabeledEdit1->text());
+}
+
+QString OrderList::checkInStatement(DateWindow::CheckIn shortcut) const
+{
+    return refreshStatement(DateWindow::checkIn(shortcut, m_ctx.clock.today()));
 }
 
 void OrderList::checkIn(DateWindow::CheckIn shortcut)

@@ -37,6 +37,8 @@ public:
     // the calendar and the charts): a failure goes to the application-wide handler as that
     // button's. Returns whether the list was read.
     bool runCheckIn(DateWindow::CheckIn shortcut);
+    // The statement the shortcut's refresh would load now (to be read ahead of it).
+    QString checkInStatement(DateWindow::CheckIn shortcut) const;
 
     QLineEdit *searchBox() const { return LabeledEdit1; }
     // "ARRIVALS": opens the front desk's sheet of the day (wired by the main window).
@@ -59,6 +61,7 @@ private:
     FlatButton *addButton(const char *name, const char *caption, int left, int top);
     void buildSearchBox();
     void buildButtons();
+    QString refreshStatement(const DateRange &window) const;
 
     AppContext &m_ctx;
     QWidget *m_toolbar;

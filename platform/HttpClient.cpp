@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <utility>
+
 HttpClient::HttpClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) { }
 
 HttpClient::~HttpClient() = default;
@@ -55,19 +57,64 @@ HttpResponse HttpClient::post(const QUrl &url, const QByteArray &body, const Hea
     return run("POST", request, body, limits);
 }
 
-HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, const QByteArray &body,
-                             const HttpLimits &limits, QIODevice *sink)
+QNetworkReply *HttpClient::send(const QByteArray &verb, QNetworkRequest &request, const QByteArray &body,
+                                const HttpLimits &limits)
 {
     if (!request.url().isValid() || request.url().scheme().isEmpty())
         throw VelmorError(QStringLiteral("Invalid address: %1").arg(request.url().toString()));
     request.setTransferTimeout(limits.timeoutMs > 0 ? limits.timeoutMs : m_timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-
-    BusyPointer busy;
     Q_EMIT transferStarted();
     // A HEAD sent as a custom verb would wait for a body that a HEAD answer never carries.
-    QNetworkReply *reply =
-        verb == "HEAD" ? m_manager->head(request) : m_manager->sendCustomRequest(request, verb, body);
+    return verb == "HEAD" ? m_manager->head(request) : m_manager->sendCustomRequest(request, verb, body);
+}
+
+HttpClient::PendingGet::PendingGet(HttpClient &client, QNetworkReply *reply, QUrl url, int timeoutMs)
+    : m_client(&client), m_reply(reply), m_url(std::move(url)), m_timeoutMs(timeoutMs)
+{ }
+
+HttpClient::PendingGet::PendingGet(PendingGet &&other) noexcept
+    : m_client(other.m_client),
+      m_reply(std::exchange(other.m_reply, nullptr)),
+      m_url(std::move(other.m_url)),
+      m_timeoutMs(other.m_timeoutMs)
+{ }
+
+HttpClient::PendingGet::~PendingGet()
+{
+    if (m_reply) {
+        m_reply->abort();
+        m_reply->deleteLater();
+        Q_EMIT m_client->transferFinished();
+    }
+}
+
+HttpResponse HttpClient::PendingGet::wait()
+{
+    if (!m_reply)
+        throw VelmorError(QStringLiteral("The answer of %1 was taken already").arg(m_url.host()));
+    QNetworkReply *reply = std::exchange(m_reply, nullptr);
+    if (!reply->isFinished()) {
+        BusyPointer busy;
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return m_client->answer(reply, m_url, m_timeoutMs);
+}
+
+HttpClient::PendingGet HttpClient::startGet(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    QNetworkReply *reply = send("GET", request, {}, {});
+    return PendingGet(*this, reply, url, request.transferTimeout());
+}
+
+HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, const QByteArray &body,
+                             const HttpLimits &limits, QIODevice *sink)
+{
+    BusyPointer busy;
+    QNetworkReply *reply = send(verb, request, body, limits);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpClient::progress);
     // An answer over the limit is cut off as soon as it shows: by its announced length or by
     // what has arrived, so that it is never held whole.
@@ -130,6 +177,19 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
                               .arg(limits.maxBodyBytes));
     }
 
+    if (pastDeadline) {
+        reply->deleteLater();
+        Q_EMIT transferFinished();
+        throw VelmorError(QStringLiteral("%1 did not answer within %2 seconds: its whole answer must arrive within "
+                                         "that time, and nothing of it was used")
+                              .arg(request.url().host())
+                              .arg(limits.timeoutMs / 1000.0));
+    }
+    return answer(reply, request.url(), request.transferTimeout());
+}
+
+HttpResponse HttpClient::answer(QNetworkReply *reply, const QUrl &url, int timeoutMs)
+{
     HttpResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.body = reply->readAll();
@@ -143,18 +203,12 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
     reply->deleteLater();
     Q_EMIT transferFinished();
 
-    if (pastDeadline)
-        throw VelmorError(QStringLiteral("%1 did not answer within %2 seconds: its whole answer must arrive within "
-                                         "that time, and nothing of it was used")
-                              .arg(request.url().host())
-                              .arg(limits.timeoutMs / 1000.0));
     if (response.status >= 400)
         throw VelmorError(QStringLiteral("HTTP/1.1 %1 %2").arg(response.status).arg(reason));
     // Nothing else here aborts a transfer but the limits above: a cancelled one ran out of time.
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        throw VelmorError(QStringLiteral("%1 did not answer within %2 seconds")
-                              .arg(request.url().host())
-                              .arg(request.transferTimeout() / 1000.0));
+        throw VelmorError(
+            QStringLiteral("%1 did not answer within %2 seconds").arg(url.host()).arg(timeoutMs / 1000.0));
     if (error != QNetworkReply::NoError)
         throw VelmorError(errorText);
     return response;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 class QIODevice;
+class QNetworkReply;
 class QNetworkAccessManager;
 class QNetworkRequest;
 
@@ -47,6 +48,27 @@ public:
     HttpResponse post(const QUrl &url, const QByteArray &body, const Headers &headers = {});
     HttpResponse post(const QUrl &url, const QByteArray &body, const Headers &headers, const HttpLimits &limits);
 
+    // A GET sent at once whose answer is waited for later: work that needs no answer (a database
+    // round trip) goes on meanwhile. Dropped before its answer was taken, it is cancelled.
+    class PendingGet
+    {
+    public:
+        PendingGet(PendingGet &&other) noexcept;
+        PendingGet &operator=(PendingGet &&) = delete;
+        ~PendingGet();
+        HttpResponse wait();   // as get() answers and throws; once
+
+    private:
+        friend class HttpClient;
+        PendingGet(HttpClient &client, QNetworkReply *reply, QUrl url, int timeoutMs);
+
+        HttpClient *m_client;
+        QNetworkReply *m_reply;
+        QUrl m_url;
+        int m_timeoutMs;
+    };
+    PendingGet startGet(const QUrl &url);
+
     // Time-out of one transfer in milliseconds (default 30 s).
     void setTimeout(int ms) { m_timeoutMs = ms; }
     QNetworkAccessManager &manager() { return *m_manager; }
@@ -57,6 +79,10 @@ Q_SIGNALS:
     void transferFinished();
 
 private:
+    QNetworkReply *send(const QByteArray &verb, QNetworkRequest &request, const QByteArray &body,
+                        const HttpLimits &limits);
+    // The answer of a finished transfer; the reply is released.
+    HttpResponse answer(QNetworkReply *reply, const QUrl &url, int timeoutMs);
     HttpResponse run(const QByteArray &verb, QNetworkRequest request, const QByteArray &body,
                      const HttpLimits &limits = {}, QIODevice *sink = nullptr);
 

@@ -11,6 +11,7 @@
 #include "settings/SettingsStatements.h"
 
 #include <QBoxLayout>
+#include <QStackedWidget>
 
 #include <iterator>
 
@@ -49,9 +50,16 @@ void RoomsPage::setCalendars(RoomFeedStore &store, CalendarSync &calendars, Sync
     connect(&rooms, &Dataset::posted, this, &RoomsPage::showCurrentRoom);
 }
 
-// The panel follows the grid's current room; a room not saved yet has no calendars.
+// The panel follows the grid's current room; a room not saved yet has no calendars. While
+// another settings page is on show nothing is read (the room list opens at login): showing
+// this page reads the room list again, and with it the current room's calendars.
 void RoomsPage::showCurrentRoom()
 {
+    const auto *stack = qobject_cast<const QStackedWidget *>(parentWidget());
+    if (stack && stack->currentWidget() != this) {
+        m_feeds->setRoom(0, QString());
+        return;
+    }
     const Dataset &rooms = *dataset();
     const bool saved = rooms.isOpen() && rooms.currentRow() >= 0 && rooms.state() != Dataset::State::Insert;
     const qlonglong room = saved ? rooms.value(QStringLiteral("room_id")).toLongLong() : 0;

@@ -106,9 +106,13 @@ private Q_SLOTS:
         QSignalSpy loggedIn(&a->window->events(), &SessionEvents::loggedIn);
 
         typeLogin(*a, QStringLiteral("anna@hotel.test"), QStringLiteral("secret"), true);
+        const qint64 tripsBefore = a->data->db().counters().roundTrips;
         clickLogin(*a);
         QCOMPARE(a->dialogs.messages, QStringList());
         QCOMPARE(m_asked, 1);
+        // The manager; the login on its row with the property and its lists; the login record
+        // with TODAY's list.
+        QCOMPARE(a->data->db().counters().roundTrips - tripsBefore, 3);
 
         const LoginState &login = a->window->login();
         QCOMPARE(login.hid, QStringLiteral("42"));

@@ -425,6 +425,30 @@ private Q_SLOTS:
         QCOMPARE(dm->db().counters().roundTrips, 2);
     }
 
+    // Reads sent along with a statement come back in its round trip and serve the fetches of the
+    // same texts; one that fails there fails nothing and is asked again on its own. A statement
+    // that goes to the server meanwhile drops what was kept: this desk's write is always seen.
+    void readsAlongServeOnlyTheStepThatAskedForThem()
+    {
+        auto dm = module();
+        Database &db = dm->db();
+        const QString title = u"SELECT title FROM hotel WHERE hotel_id = 42"_s;
+        const QString broken = u"SELECT no_such_column FROM hotel"_s;
+        db.resetCounters();
+        db.readAlong({title, broken});
+        QCOMPARE(db.execute(u"UPDATE hotel SET title = 'New title' WHERE hotel_id = 42"_s).affectedRows, 1);
+        QCOMPARE(db.query(title).value(0, u"title"_s).toString(), u"New title"_s);
+        QCOMPARE(db.counters().roundTrips, 1);
+        QVERIFY_THROWS_EXCEPTION(VelmorError, db.query(broken));
+        QCOMPARE(db.counters().roundTrips, 2);
+
+        db.readAlong({title});
+        QCOMPARE(db.query(u"select 1 as one"_s).value(0, u"one"_s).toInt(), 1);
+        db.execute(u"UPDATE hotel SET title = 'Third title' WHERE hotel_id = 42"_s);
+        QCOMPARE(db.query(title).value(0, u"title"_s).toString(), u"Third title"_s);
+        QCOMPARE(db.counters().roundTrips, 5);
+    }
+
     // An insert of several rows goes in its token's transaction whole (the demo property and the
     // benchmark's data set are written so), a quote, a parenthesis or a comma in a text included.
     void insertsSeveralRowsAtOnce()

@@ -303,6 +303,30 @@ private Q_SLOTS:
         QVERIFY(colourAt(paths.first(), 0, photoSlot(0, 0)) != QColor(Qt::white));
     }
 
+    // The built-in drawings are drawn once per program and put on each document's page from
+    // there: in their slots, upright, in every document.
+    void drawingsStandInTheirSlots()
+    {
+        auto a = app();
+        enterOrder(*a, {});
+        InvoiceDocuments docs(a->ctx());
+        docs.prepareData();
+        // The promotional picture (250 x 151 in its own units) fills the width of its slot at
+        // (134, 142) mm, 66 mm wide, and is centred in its height.
+        const auto promo = [](double x, double y) {
+            const double scale = 66.0 / 250;
+            return QPointF(134 + x * scale, 142 + (40 - 151 * scale) / 2 + y * scale);
+        };
+        for (int run = 0; run < 2; ++run) {
+            QTemporaryDir out;
+            const QString invoice = docs.exportPdfs(InvoiceDocuments::PictureFailure::Throw, out.path()).first();
+            // The white handle above the orange bag, the dark ground below it.
+            QVERIFY(near(colourAt(invoice, 0, promo(37, 53)), Qt::white));
+            QVERIFY(near(colourAt(invoice, 0, promo(50, 86)), QColor(0xf6, 0x8d, 0x1f)));
+            QVERIFY(near(colourAt(invoice, 0, promo(37, 98)), QColor(0x08, 0x30, 0x2d)));
+        }
+    }
+
     // The receipt's fixed parts come from the configuration file: texts, and pictures that
     // replace the built-in drawings; a picture file that cannot be read stops with its name.
     void configuredFixedParts()
