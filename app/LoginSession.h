@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/CardRetention.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -58,4 +60,5 @@ private:
     AppContext &m_ctx;
     SettingsKey &m_key;
     CredentialStore &m_credentials;
+    CardRetention m_cards;
 };

@@ -3,11 +3,13 @@
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "data/LoginState.h"
+#include "data/OrderHistory.h"
 #include "data/OrderStatus.h"
 #include "data/TDataModule.h"
 #include "integrations/ChannelDocuments.h"
 #include "integrations/ChannelExchange.h"
 #include "integrations/ChannelImportRules.h"
+#include "platform/CardNumbers.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
@@ -48,12 +50,18 @@ ChannelCredentials BookingImport::credentialsOf(const AppContext &ctx)
             hotel.text(QStringLiteral("ch_vendor_password")), hotel.text(QStringLiteral("ch_cc_pasw"))};
 }
 
+BookingImport::~BookingImport() = default;
+
 void BookingImport::setState(State state)
 {
     if (state == m_state)
         return;
     const bool wasWaiting = m_state == State::Waiting;
     m_state = state;
+    if (state == State::Idle)
+        m_historySource.reset();
+    else if (!m_historySource)
+        m_historySource = std::make_unique<OrderHistory::Source>(m_ctx.data.db(), QStringLiteral("import"));
     if (wasWaiting != (state == State::Waiting))
         Q_EMIT waitingChanged(state == State::Waiting);
 }
@@ -160,7 +168,8 @@ void BookingImport::downloadCardDetails(const QString &orderId)
 {
     clearCard();
     const QString answer = m_exchange.sendCardRequest(ChannelDocuments::cardRequest(credentialsOf(m_ctx), orderId));
-    Q_EMIT cardResponse(answer);
+    // The box shows the answer with the card's number and code masked.
+    Q_EMIT cardResponse(CardNumbers::maskedAnswer(answer));
     const CardDetails card = ChannelAnswers::parseCardDetails(answer);
     LoginState &s = m_ctx.login;
     s.CC_CODE = card.number;

@@ -8,8 +8,12 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class ChannelExchange;
+namespace OrderHistory {
+class Source;
+}
 struct AppContext;
 struct ChannelCredentials;
 
@@ -28,6 +32,7 @@ public:
     // `nextInvoiceNumber` gives the invoice number of a new order of the property.
     BookingImport(AppContext &ctx, ChannelExchange &exchange, std::function<int()> nextInvoiceNumber,
                   QObject *parent = nullptr);
+    ~BookingImport() override;
 
     State state() const { return m_state; }
 
@@ -70,6 +75,8 @@ private:
     ChannelExchange &m_exchange;
     std::function<int()> m_nextInvoiceNumber;
     State m_state = State::Idle;
+    // The orders' history names the writes of a running import by it.
+    std::unique_ptr<OrderHistory::Source> m_historySource;
     QList<ChannelBooking> m_bookings;
     qsizetype m_next = 0;
     QStringList m_cancellations;

@@ -61,6 +61,7 @@ private:
     void buildHeader();
     void buildGroups(QWidget *panel);
     void buildServices(QWidget *panel);
+    QWidget *cardNumberBox();
     void setLook(QWidget *box, const QColor &idle);
     void reloadRoomList();
 

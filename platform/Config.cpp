@@ -177,6 +177,8 @@ Config Config::load(const Source &source)
     c.channel.endpoint = text(ini, "channel", "endpoint");
     c.channel.maxAnswerMegabytes = positiveNumber(ini, "channel", "max_answer_mb", c.channel.maxAnswerMegabytes);
     c.channel.timeoutSeconds = positiveNumber(ini, "channel", "timeout_seconds", c.channel.timeoutSeconds);
+    c.cards.keepCvvHours = positiveNumber(ini, "cards", "keep_cvv_hours", c.cards.keepCvvHours);
+    c.cards.keepDays = positiveNumber(ini, "cards", "keep_days", c.cards.keepDays);
 
     c.google.clientId = text(ini, "google", "client_id");
     c.google.clientSecret = text(ini, "google", "client_secret");

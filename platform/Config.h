@@ -20,7 +20,7 @@ struct DatabaseSettings
     QString name = QStringLiteral("velmor");
     QString user;
     QString password;
-    int timeoutSeconds = 30;   // the longest wait for one answer of the server
+    int timeoutSeconds = 30;                  // the longest wait for one answer of the server
     DatabaseTls tls = DatabaseTls::Default;   // Default: Required for a host other than loopback
     QString caFile;                           // CA bundle for the server's certificate (none: the system's)
 
@@ -91,6 +91,13 @@ struct GoogleSettings
     int callbackPort = 8888;   // the sign-in's redirect, on 127.0.0.1 (0: any free port)
 };
 
+// How long card data stays on an order.
+struct CardSettings
+{
+    int keepCvvHours = 24;   // the security code, after the order arrived (confirming clears it at once)
+    int keepDays = 30;       // the card number, after check-out
+};
+
 class Config
 {
 public:
@@ -106,6 +113,7 @@ public:
     ChannelSettings channel;
     GoogleSettings google;
     DocumentSettings documents;
+    CardSettings cards;
 
     QString filePath;   // the file this was read from; empty when none existed
     // Why the update settings of the file were left out (a file other users may change must not
