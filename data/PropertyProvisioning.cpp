@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace PropertyProvisioning {
 
 namespace {
@@ -39,66 +41,88 @@ QList<View> views(const QString &sharedSchema, const QString &propertySchema, in
 {
     const QString shared = quoted(sharedSchema);
     const QString own = quoted(propertySchema);
-    const QString hotel = QString::number(hotelId);
-    const auto viewOf = [&](const Table &t, const QString &condition, bool check) {
-        return QStringLiteral("CREATE OR REPLACE SQL SECURITY DEFINER VIEW %1.%2 AS SELECT * FROM %3.%2%4%5")
-            .arg(own, quoted(t.name), shared, condition.isEmpty() ? QString() : QLatin1String(" WHERE ") + condition,
-                 check ? QStringLiteral(" WITH CHECK OPTION") : QString());
+    const QString ofProperty = QStringLiteral("hotel_id = %1").arg(hotelId);
+    const auto viewOf = [&](const Table &t, const QStringList &conditions) {
+        return QStringLiteral("CREATE OR REPLACE SQL SECURITY DEFINER VIEW %1.%2 AS SELECT * FROM %3.%2%4")
+            .arg(own, quoted(t.name), shared,
+                 conditions.isEmpty() ? QString()
+                                      : QLatin1String(" WHERE ") + conditions.join(QLatin1String(" AND "))
+                         + QLatin1String(" WITH CHECK OPTION"));
+    };
+    const auto within = [&own](const QString &column, const Table::Reference &parent) {
+        return QStringLiteral("%1 IN (SELECT %2 FROM %3.%4)")
+            .arg(quoted(column), quoted(parent.column), own, quoted(parent.table));
     };
 
     QList<View> out;
     QMap<QString, QStringList> tied;   // a table of the property's rows -> its key columns
     QList<Table> left;
     for (const Table &t : tables) {
-        if (t.name == QLatin1String("client_writes")) {
+        const bool ofHotel = t.columns.contains(QLatin1String("hotel_id"));
+        if (t.name == QLatin1String("client_writes"))
             out.append({t.name,
                         QStringLiteral("CREATE TABLE IF NOT EXISTS %1.%2 LIKE %3.%2").arg(own, quoted(t.name), shared),
                         kAll});
-        } else if (t.name == QLatin1String("errors") && t.columns.contains(QLatin1String("hotel_id"))) {
-            out.append({t.name, viewOf(t, QStringLiteral("hotel_id = %1 OR hotel_id IS NULL").arg(hotel), true),
+        else if (ofHotel && t.name == QLatin1String("errors"))
+            out.append({t.name, viewOf(t, {QStringLiteral("(hotel_id = %1 OR hotel_id IS NULL)").arg(hotelId)}),
                         QStringLiteral("INSERT")});
-        } else if (t.name == QLatin1String("order_history") && t.columns.contains(QLatin1String("hotel_id"))) {
+        else if (ofHotel && t.name == QLatin1String("order_history"))
             // Read, and told of a card number shown; never rewritten.
-            out.append({t.name, viewOf(t, QStringLiteral("hotel_id = %1").arg(hotel), true),
-                        QStringLiteral("SELECT, INSERT")});
-        } else if (t.columns.contains(QLatin1String("hotel_id"))) {
-            out.append({t.name, viewOf(t, QStringLiteral("hotel_id = %1").arg(hotel), true), kAll});
-            tied.insert(t.name, t.primaryKey);
-        } else {
+            out.append({t.name, viewOf(t, {ofProperty}), QStringLiteral("SELECT, INSERT")});
+        else
             left << t;
-        }
     }
-    // A table whose rows belong to rows of a property's table, through as many steps as it takes.
+    // A table's rows are the property's by hotel_id and by every foreign key into a table of the
+    // property's rows (a row of the property never names another property's room); a table
+    // without hotel_id is tied by a foreign key or by a column named like such a table's key. A
+    // view is made after the views it reads, as long as any is left that can be.
     for (bool found = true; found;) {
         found = false;
         for (qsizetype i = 0; i < left.size(); ++i) {
-            const Table &t = left.at(i);
-            QString condition;
-            for (const QString &column : t.columns) {
-                Table::Reference parent = t.references.value(column);
-                if (!tied.contains(parent.table)) {
-                    parent = {};
-                    for (auto it = tied.cbegin(); it != tied.cend() && parent.table.isEmpty(); ++it)
-                        if (it.value() == QStringList{column} && !t.primaryKey.contains(column))
-                            parent = {it.key(), column};
-                }
-                if (!parent.table.isEmpty()) {
-                    condition = QStringLiteral("%1 IN (SELECT %2 FROM %3.%4)")
-                                    .arg(quoted(column), quoted(parent.column), own, quoted(parent.table));
-                    break;
-                }
+            const Table t = left.at(i);
+            const bool ofHotel = t.columns.contains(QLatin1String("hotel_id"));
+            QStringList conditions;
+            if (ofHotel)
+                conditions << ofProperty;
+            bool waiting = false;
+            for (auto it = t.references.cbegin(); it != t.references.cend(); ++it) {
+                if (tied.contains(it.value().table))
+                    conditions << within(it.key(), it.value());
+                else if (it.value().table != t.name && std::any_of(left.cbegin(), left.cend(), [&it](const Table &o) {
+                             return o.name == it.value().table && o.columns.contains(QLatin1String("hotel_id"));
+                         }))
+                    waiting = true;   // its parent's view comes first
             }
-            if (condition.isEmpty())
+            if (waiting)
                 continue;
-            out.append({t.name, viewOf(t, condition, true), kAll});
+            if (conditions.isEmpty()) {
+                for (const QString &column : t.columns) {
+                    for (auto it = tied.cbegin(); it != tied.cend() && conditions.isEmpty(); ++it)
+                        if (it.value() == QStringList{column} && !t.primaryKey.contains(column))
+                            conditions << within(column, {it.key(), column});
+                }
+                if (conditions.isEmpty())
+                    continue;
+            }
+            out.append({t.name, viewOf(t, conditions), kAll});
             tied.insert(t.name, t.primaryKey);
             left.removeAt(i--);
             found = true;
         }
     }
-    // Rows of no property: shared reference rows, read only.
-    for (const Table &t : std::as_const(left))
-        out.append({t.name, viewOf(t, QString(), false), QStringLiteral("SELECT")});
+    // Tables with hotel_id whose parents wait for each other, by hotel_id and the parents made;
+    // the rest belong to no property: shared reference rows, read only.
+    for (const Table &t : std::as_const(left)) {
+        if (!t.columns.contains(QLatin1String("hotel_id"))) {
+            out.append({t.name, viewOf(t, {}), QStringLiteral("SELECT")});
+            continue;
+        }
+        QStringList conditions{ofProperty};
+        for (auto it = t.references.cbegin(); it != t.references.cend(); ++it)
+            if (tied.contains(it.value().table))
+                conditions << within(it.key(), it.value());
+        out.append({t.name, viewOf(t, conditions), kAll});
+    }
     return out;
 }
 

@@ -30,17 +30,31 @@ QString masked(const QString &number)
 
 QString maskAll(const QString &text)
 {
-    static const QRegularExpression candidate(QStringLiteral("(?<![0-9])[0-9](?:[ -]?[0-9]){12,18}(?![0-9])"));
+    static const QRegularExpression candidate(QStringLiteral("(?<![0-9])[0-9](?:[ -]?[0-9]){12,}(?![0-9])"));
     QString out;
     qsizetype from = 0;
     for (auto it = candidate.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        QString digits = m.captured();
-        digits.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
-        if (digits.size() < 13 || digits.size() > 19 || !passesCheckDigit(digits))
-            continue;
-        out += text.mid(from, m.capturedStart() - from) + masked(digits);
-        from = m.capturedEnd();
+        // The digits of the run and where each stands; a card number may start at any of them.
+        QString digits;
+        QList<qsizetype> at;
+        for (qsizetype k = m.capturedStart(); k < m.capturedEnd(); ++k)
+            if (text.at(k).isDigit()) {
+                digits += text.at(k);
+                at << k;
+            }
+        for (qsizetype start = 0; start + 13 <= digits.size();) {
+            qsizetype length = qMin<qsizetype>(19, digits.size() - start);
+            while (length >= 13 && !passesCheckDigit(digits.mid(start, length)))
+                --length;
+            if (length < 13) {
+                ++start;
+                continue;
+            }
+            out += text.mid(from, at.at(start) - from) + masked(digits.mid(start, length));
+            from = at.at(start + length - 1) + 1;
+            start += length;
+        }
     }
     return out + text.mid(from);
 }

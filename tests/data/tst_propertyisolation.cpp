@@ -207,7 +207,23 @@ private Q_SLOTS:
         QCOMPARE(still.query(u"SELECT COUNT(*) FROM orders"_s).rows.value(0).value(0).toInt(), 2);
     }
 
-    // A table added later is covered by its links: one with hotel_id, one that refers to it.
+    // Every table of the shared schema reaches the property's schema, and none is shown whole
+    // (rows of every property) but those that belong to no property.
+    void everyTableHasItsView()
+    {
+        const QString tables = u"SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables "
+                               "WHERE table_schema = '%1'"_s;
+        QCOMPARE(m_db->scalar(tables.arg(m_a.schema)).toString(), m_db->scalar(tables.arg(m_db->name())).toString());
+        const QString whole = m_db->scalar(u"SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM "
+                                           "information_schema.views WHERE table_schema = '%1' AND "
+                                           "view_definition NOT LIKE '%where%'"_s.arg(m_a.schema))
+                                  .toString();
+        QCOMPARE(whole, QString());
+    }
+
+    // Tables added later are covered by their links: hotel_id and the foreign keys into the
+    // property's tables together, a foreign key alone, a column named like a property table's
+    // key; a table of no property is read only.
     void viewsFollowTheTables()
     {
         using PropertyProvisioning::Table;
@@ -215,22 +231,23 @@ private Q_SLOTS:
             {u"room_calendar"_s, {u"id"_s, u"room_id"_s, u"day"_s}, {u"id"_s}, {}},
             {u"room"_s, {u"room_id"_s, u"hotel_id"_s}, {u"room_id"_s}, {}},
             {u"feed_event"_s, {u"id"_s, u"feed"_s}, {u"id"_s}, {{u"feed"_s, {u"room_feed"_s, u"feed_id"_s}}}},
-            {u"room_feed"_s, {u"feed_id"_s, u"room_id"_s}, {u"feed_id"_s}, {}},
+            {u"room_feed"_s,
+             {u"feed_id"_s, u"hotel_id"_s, u"room_id"_s},
+             {u"feed_id"_s},
+             {{u"room_id"_s, {u"room"_s, u"room_id"_s}}}},
             {u"country"_s, {u"code"_s, u"name"_s}, {u"code"_s}, {}},
         };
         QStringList made;
         for (const PropertyProvisioning::View &v : PropertyProvisioning::views(u"velmor"_s, u"velmor_p7"_s, 7, tables))
             made << v.table + u": "_s + v.create.section(u" WHERE "_s, 1) + u" / "_s + v.privileges;
+        const QString all = u" WITH CHECK OPTION / SELECT, INSERT, UPDATE, DELETE"_s;
         QCOMPARE(made,
                  (QStringList{
-                     u"room: hotel_id = 7 WITH CHECK OPTION / SELECT, INSERT, UPDATE, DELETE"_s,
-                     u"room_calendar: `room_id` IN (SELECT `room_id` FROM `velmor_p7`.`room`) WITH CHECK "
-                     "OPTION / SELECT, INSERT, UPDATE, DELETE"_s,
-                     u"room_feed: `room_id` IN (SELECT `room_id` FROM `velmor_p7`.`room`) WITH CHECK OPTION / "
-                     "SELECT, INSERT, UPDATE, DELETE"_s,
-                     u"feed_event: `feed` IN (SELECT `feed_id` FROM `velmor_p7`.`room_feed`) WITH CHECK OPTION "
-                     "/ SELECT, INSERT, UPDATE, DELETE"_s,
-                     u" / SELECT"_s.prepend(u"country: "_s),
+                     u"room: hotel_id = 7"_s + all,
+                     u"room_feed: hotel_id = 7 AND `room_id` IN (SELECT `room_id` FROM `velmor_p7`.`room`)"_s + all,
+                     u"room_calendar: `room_id` IN (SELECT `room_id` FROM `velmor_p7`.`room`)"_s + all,
+                     u"feed_event: `feed` IN (SELECT `feed_id` FROM `velmor_p7`.`room_feed`)"_s + all,
+                     u"country:  / SELECT"_s,
                  }));
     }
 };
