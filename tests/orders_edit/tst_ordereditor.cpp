@@ -134,6 +134,8 @@ private Q_SLOTS:
         QCOMPARE(history->topLevelItem(0)->text(4), u"**** 1111"_s);
         QCOMPARE(history->topLevelItem(0)->text(5), u"**** 4444"_s);
         QCOMPARE(history->topLevelItem(1)->text(3), u"cc shown in full"_s);
+        if (qEnvironmentVariableIsSet("VELMOR_SHOTS"))
+            f->editor->grab().save(qEnvironmentVariable("VELMOR_SHOTS") + QStringLiteral("/editor-history.png"));
         f->box<FlatButton>("HistoryTile")->click();
         QVERIFY(history->isHidden());
 
