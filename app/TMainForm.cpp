@@ -9,8 +9,11 @@
 #include "documents/DocumentButtons.h"
 #include "documents/InvoicePreview.h"
 #include "integrations/BookingImport.h"
+#include "integrations/CalendarSync.h"
 #include "integrations/ChannelManagerActions.h"
 #include "integrations/GoogleContacts.h"
+#include "integrations/RoomFeedStore.h"
+#include "integrations/SyncAction.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderGridView.h"
 #include "orders/OrderList.h"
@@ -40,6 +43,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -145,10 +149,11 @@ void TMainForm::buildTopBand()
     connect(m_navigation[1], &QPushButton::clicked, this, &TMainForm::showAvailability);
     connect(m_navigation[2], &QPushButton::clicked, this, &TMainForm::showCharts);
     connect(m_navigation[3], &QPushButton::clicked, this, [this] { pageButtonClicked(m_navigation[3], SettingsPage); });
-    // SYNC runs the booking import and leaves the page and the marked button as they are.
+    // SYNC runs the room calendars and the booking import and leaves the page and the marked
+    // button as they are.
     connectGuarded(*m_errors, m_navigation[4], &QPushButton::clicked, this, [this] {
-        if (m_channel)
-            m_channel->importNewOrders();
+        if (m_sync)
+            m_sync->run();
     });
 
     struct Chrome
@@ -276,6 +281,23 @@ void TMainForm::attachDataModule(TDataModule &module)
     connect(channel, &ChannelActions::importWaitingChanged, this, &TMainForm::showImportWaiting);
     m_settings->setChannelActions(channel);
     m_channel = channel;
+
+    // The room calendars: SYNC reads the booking sites' calendars and publishes the rooms' own
+    // before the booking import; a saved or removed order publishes the calendars that changed.
+    m_feedStore = std::make_unique<RoomFeedStore>(module.db(), m_login.hid, m_services.clock);
+    m_calendars = new CalendarSync(*m_feedStore, *m_http, m_services.config.photos, m_login, m_services.clock, this);
+    m_sync = new SyncAction(*m_calendars, channel->import(), m_services.dialogs, this);
+    m_settings->setRoomCalendars(*m_feedStore, *m_calendars, *m_sync);
+    auto *publish = new QTimer(this);
+    publish->setSingleShot(true);
+    connect(publish, &QTimer::timeout, this,
+            [this] { guarded(*m_errors, m_calendars, [this] { m_calendars->publishAfterSave(); }); });
+    const auto stayChanged = [this, publish] {
+        if (m_calendars->publishes())
+            publish->start(0);
+    };
+    connect(module.UniQuery1, &Dataset::posted, publish, stayChanged);
+    connect(module.UniQuery1, &QAbstractItemModel::rowsRemoved, publish, stayChanged);
 
     // LOGIN's steps in the window, in the order LOGIN takes them.
     m_loginPanel->attach(*m_context,

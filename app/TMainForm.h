@@ -16,6 +16,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class CalendarSync;
 class Clock;
 class Config;
 class ChannelActions;
@@ -23,6 +24,8 @@ class CredentialStore;
 class Desktop;
 class Dialogs;
 class ErrorCapture;
+class RoomFeedStore;
+class SyncAction;
 class LoginPanel;
 class SettingsPages;
 class StatisticsPage;
@@ -69,6 +72,8 @@ public:
     OrderGridView *orderGrid() const { return m_orderGrid; }
     // What SYNC and the Channel manager page run.
     ChannelActions *channelActions() const { return m_channel; }
+    // The room calendars that SYNC and the Rooms page run.
+    CalendarSync *calendars() const { return m_calendars; }
 
     // The end of every order-list refresh: fills the availability calendar while its page is
     // the active one.
@@ -118,6 +123,9 @@ private:
     OrderList *m_orderList = nullptr;
     OrderGridView *m_orderGrid = nullptr;
     ChannelActions *m_channel = nullptr;
+    std::unique_ptr<RoomFeedStore> m_feedStore;
+    CalendarSync *m_calendars = nullptr;
+    SyncAction *m_sync = nullptr;
     StatisticsPage *m_statistics = nullptr;
     SettingsPages *m_settings = nullptr;
 

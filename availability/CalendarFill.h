@@ -15,7 +15,8 @@ namespace Calendar {
 QString roomsStatement(const Database &db, const QString &hid);
 // The stays that take a night of the window of `days` days from `from`: one row per order
 // whose stay overlaps the window (the check-out day is free; cancelled, declined and no-show
-// orders take no nights), with its room's title, its days, amounts and guest.
+// orders take no nights), with its room's title, its days, amounts and guest; and one row per
+// event of a booking site's calendar on those nights, with the calendar's name as `feed`.
 QString windowStatement(const Database &db, const QString &hid, const QDate &from, int days);
 
 // Fills `content` for the window From..To (the days go forward from From): the rooms on qTemp1,

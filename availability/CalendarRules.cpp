@@ -3,6 +3,8 @@
 #include "platform/Colors.h"
 #include "platform/Rounding.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace Calendar {
@@ -27,11 +29,19 @@ QString cellText(double total, double prepay, const QString &name)
     return QString::number(roundHalfEven(total) - roundHalfEven(prepay)) + QLatin1Char(' ') + name;
 }
 
+QString blockedText(const QString &feedName)
+{
+    return QCoreApplication::translate("Calendar", "Blocked: %1").arg(feedName);
+}
+
 QColor dayCellFill(const QString &text)
 {
     if (text.isEmpty())
         return freeNight;
-    return text.startsWith(QLatin1Char('0')) ? Colors::peach : Colors::orange;
+    const QChar first = text.front();
+    if (!first.isDigit() && first != QLatin1Char('-'))
+        return blockedNight;
+    return first == QLatin1Char('0') ? Colors::peach : Colors::orange;
 }
 
 }   // namespace Calendar

@@ -20,9 +20,13 @@ QString heading(const QDate &day);
 
 // A taken night: the balance (total and paid each rounded first), one blank, the guest's name.
 QString cellText(double total, double prepay, const QString &name);
+// A night a booking site's calendar holds: "Blocked: " and the calendar's name.
+QString blockedText(const QString &feedName);
 
-// The fill of a day cell by its text: free, nothing left to pay, money outstanding.
+// The fill of a day cell by its text: free, nothing left to pay, money outstanding, or held by
+// a booking site (a text that begins with no balance).
 QColor dayCellFill(const QString &text);
-inline const QColor freeNight{0, 255, 0};   // 65280 lime green
+inline const QColor freeNight{0, 255, 0};          // 65280 lime green
+inline const QColor blockedNight{170, 170, 170};   // a booking site's night
 
 }   // namespace Calendar

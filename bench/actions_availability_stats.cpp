@@ -8,6 +8,7 @@
 #include "stats/StatisticsPage.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -62,7 +63,22 @@ BenchCustomRegistration::Sample serverShare(int days)
         const QJsonObject json = QJsonDocument::fromJson(plan.rows.value(0).value(0).toString().toUtf8()).object();
         BenchSample s;
         s.statements = 1;
-        s.ms = json.value(QLatin1String("query_block")).toObject().value(QLatin1String("r_total_time_ms")).toDouble(-1);
+        const QJsonObject block = json.value(QLatin1String("query_block")).toObject();
+        s.ms = block.value(QLatin1String("r_total_time_ms")).toDouble(-1);
+        // The stays and the booking sites' nights come as a union: the time of its parts.
+        const QJsonArray parts = block.value(QLatin1String("union_result"))
+                                     .toObject()
+                                     .value(QLatin1String("query_specifications"))
+                                     .toArray();
+        for (const QJsonValue &part : parts) {
+            const double ms = part.toObject()
+                                  .value(QLatin1String("query_block"))
+                                  .toObject()
+                                  .value(QLatin1String("r_total_time_ms"))
+                                  .toDouble(-1);
+            if (ms >= 0)
+                s.ms = qMax(s.ms, 0.0) + ms;
+        }
         if (s.ms < 0)
             qFatal("calendar: no execution time in the server's plan");
         return s;

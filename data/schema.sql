@@ -178,6 +178,56 @@ CREATE TABLE IF NOT EXISTS client_writes (
   KEY client_writes_created (created)
 ) ENGINE=InnoDB DEFAULT CHARSET=ascii COLLATE=ascii_bin;
 
+-- Calendars of booking sites for a room, five at most (places 1 to 5), with how their last
+-- fetches went. They go with their room.
+CREATE TABLE IF NOT EXISTS room_feed (
+  feed_id       INT UNSIGNED NOT NULL AUTO_INCREMENT,
+  hotel_id      INT NOT NULL,
+  room_id       INT UNSIGNED NOT NULL,
+  slot          TINYINT UNSIGNED NOT NULL,
+  name          VARCHAR(100) NOT NULL,
+  url           VARCHAR(2000) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
+  last_success  DATETIME NULL,
+  event_count   INT NULL,
+  last_error    VARCHAR(1000) NULL,
+  last_error_at DATETIME NULL,
+  PRIMARY KEY (feed_id),
+  UNIQUE KEY room_feed_place (room_id, slot),
+  KEY room_feed_hotel (hotel_id),
+  CONSTRAINT room_feed_slot CHECK (slot BETWEEN 1 AND 5),
+  CONSTRAINT room_feed_room_fk FOREIGN KEY (room_id) REFERENCES room (room_id) ON DELETE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The events of those calendars by their UID: the nights each holds (the check-out day is free),
+-- the event's own text, and since when fetches miss it. They go with their calendar.
+CREATE TABLE IF NOT EXISTS room_feed_event (
+  feed_id       INT UNSIGNED NOT NULL,
+  uid           VARCHAR(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,
+  hotel_id      INT NOT NULL,
+  room_id       INT UNSIGNED NOT NULL,
+  checkin       DATE NOT NULL,
+  checkout      DATE NOT NULL,
+  summary       VARCHAR(255) NULL,
+  raw           MEDIUMTEXT NOT NULL,
+  missing_since DATETIME NULL,
+  PRIMARY KEY (feed_id, uid),
+  KEY room_feed_event_nights (hotel_id, checkin, checkout),
+  KEY room_feed_event_room (room_id, checkin),
+  CONSTRAINT room_feed_event_feed_fk FOREIGN KEY (feed_id) REFERENCES room_feed (feed_id) ON DELETE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- What was last published as a room's own calendar: a digest of its stays and place, so that
+-- only the calendars that changed are uploaded again (an empty digest asks for an upload).
+-- It goes with its room.
+CREATE TABLE IF NOT EXISTS room_calendar (
+  room_id      INT UNSIGNED NOT NULL,
+  hotel_id     INT NOT NULL,
+  content_hash VARCHAR(64) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
+  published    DATETIME NOT NULL,
+  PRIMARY KEY (room_id),
+  KEY room_calendar_hotel (hotel_id),
+  CONSTRAINT room_calendar_room_fk FOREIGN KEY (room_id) REFERENCES room (room_id) ON DELETE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 -- Every change of an order and of its extras, one row per inserted, deleted or changed column,
 -- written by the triggers below in the changing statement's own transaction (whichever client
 -- or account makes it). `manager`, `ip` and `source` come from the session's @velmor_manager,

@@ -16,6 +16,8 @@
 
 #include <QTime>
 
+#include <utility>
+
 namespace {
 
 void clearBooking(LoginState &s)
@@ -40,6 +42,13 @@ BookingImport::BookingImport(AppContext &ctx, ChannelExchange &exchange, std::fu
             orderDropped();
     });
     connect(&orders, &Dataset::closed, this, &BookingImport::orderDropped);
+}
+
+bool BookingImport::channelEnabled() const
+{
+    const Dataset &hotel = *m_ctx.data.uHotel;
+    return !hotel.value(QStringLiteral("ch_lastimport")).isNull()
+        && !hotel.text(QStringLiteral("ch_user_id")).isEmpty();
 }
 
 ChannelCredentials BookingImport::credentialsOf(const AppContext &ctx)
@@ -79,12 +88,12 @@ void BookingImport::start()
     if (m_state != State::Idle)
         return;   // an import is reading its answers right now
 
-    const Dataset &hotel = *m_ctx.data.uHotel;
-    const QVariant lastImport = hotel.value(QStringLiteral("ch_lastimport"));
-    if (lastImport.isNull() || hotel.text(QStringLiteral("ch_user_id")).isEmpty()) {
+    if (!channelEnabled()) {
+        m_closingLines.clear();
         m_ctx.dialogs.message(tr("Please contact VELMORDESK to enable channel managment"), Dialogs::Icon::None);
         return;
     }
+    const QVariant lastImport = m_ctx.data.uHotel->value(QStringLiteral("ch_lastimport"));
 
     setState(State::Importing);
     try {
@@ -253,9 +262,11 @@ void BookingImport::finish()
     clearCard();
     setState(State::Idle);
     QString done = tr("Channel synchronization done");
-    if (!m_cancellations.isEmpty())
-        done += QStringLiteral("\n\n") + m_cancellations.join(QLatin1Char('\n'));
+    for (const QStringList *lines : {&m_cancellations, &m_closingLines})
+        if (!lines->isEmpty())
+            done += QStringLiteral("\n\n") + lines->join(QLatin1Char('\n'));
     m_cancellations.clear();
+    m_closingLines.clear();
     m_ctx.dialogs.message(done, Dialogs::Icon::None);
 }
 
@@ -294,10 +305,14 @@ void BookingImport::stop(const QString &message)
     m_stored = false;
     m_bookings.clear();
     m_cancellations.clear();
+    // What SYNC had to add is said also when the import ends early.
+    const QStringList closing = std::exchange(m_closingLines, {});
     clearCard();
     setState(State::Idle);
     if (!message.isEmpty())
-        m_ctx.dialogs.message(message, Dialogs::Icon::None);
+        m_ctx.dialogs.message(closing.isEmpty() ? message
+                                                : message + QStringLiteral("\n\n") + closing.join(QLatin1Char('\n')),
+                              Dialogs::Icon::None);
 }
 
 void BookingImport::clearCard()
@@ -323,14 +338,17 @@ void BookingImport::orderDropped()
         return;
     m_waitingRow = -1;
     const QString orderId = m_ctx.login.REFERRAL_ID;
+    const QStringList closing = m_closingLines;
     stop(QString());
     QMetaObject::invokeMethod(
         this,
-        [this, orderId] {
-            m_ctx.dialogs.message(tr("The import of channel bookings stopped: the order of booking %1 was not saved. "
-                                     "The bookings it did not import come again with the next import.")
-                                      .arg(orderId),
-                                  Dialogs::Icon::None);
+        [this, orderId, closing] {
+            QString text = tr("The import of channel bookings stopped: the order of booking %1 was not saved. "
+                              "The bookings it did not import come again with the next import.")
+                               .arg(orderId);
+            if (!closing.isEmpty())
+                text += QStringLiteral("\n\n") + closing.join(QLatin1Char('\n'));
+            m_ctx.dialogs.message(text, Dialogs::Icon::None);
         },
         Qt::QueuedConnection);
 }

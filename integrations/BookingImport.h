@@ -36,6 +36,11 @@ public:
 
     State state() const { return m_state; }
 
+    // Whether the property's channel manager settings allow an import.
+    bool channelEnabled() const;
+    // Lines that the closing message of the next import adds after its own (until it ends).
+    void setClosingLines(const QStringList &lines) { m_closingLines = lines; }
+
     // Starts an import; while one waits, asks whether to cancel it instead. Throws VelmorError
     // when the import stops on an error before its first pause.
     void start();
@@ -80,6 +85,7 @@ private:
     QList<ChannelBooking> m_bookings;
     qsizetype m_next = 0;
     QStringList m_cancellations;
+    QStringList m_closingLines;
     int m_waitingRow = -1;   // row of the order list while the new order is not stored
     bool m_stored = false;
 };

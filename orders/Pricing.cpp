@@ -32,15 +32,27 @@ QString conflictCondition(const Database &db, const QDate &checkin, const QDate 
                      {day(checkin), day(checkout), Database::idValue(hid), roomId});
 }
 
+// The events of booking sites' calendars that hold the room on the same days, by the same
+// condition, each as the negative id of its calendar.
+QString calendarNights(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
+                       const QVariant &roomId)
+{
+    const auto day = [](const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); };
+    return db.format(QStringLiteral(" UNION ALL SELECT -CAST(feed_id AS SIGNED) FROM room_feed_event WHERE NOT "
+                                    "(checkout < ? OR checkin > ?) and hotel_id = ? and room_id = ?"),
+                     {day(checkin), day(checkout), Database::idValue(hid), roomId});
+}
+
 }   // namespace
 
 QString roomConflictStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
                               const QVariant &roomId, const QVariant &orderId)
 {
-    QString sql = QStringLiteral("SELECT * FROM orders WHERE ") + conflictCondition(db, checkin, checkout, hid, roomId);
+    QString sql =
+        QStringLiteral("SELECT order_id FROM orders WHERE ") + conflictCondition(db, checkin, checkout, hid, roomId);
     if (!orderId.isNull())
         sql += db.format(QStringLiteral(" and order_id <> ?"), {orderId});
-    return sql;
+    return sql + calendarNights(db, checkin, checkout, hid, roomId);
 }
 
 QString overlappingOrdersStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
@@ -50,7 +62,7 @@ QString overlappingOrdersStatement(const Database &db, const QDate &checkin, con
         QStringLiteral("SELECT order_id FROM orders WHERE ") + conflictCondition(db, checkin, checkout, hid, roomId);
     if (orderKeySql != QLatin1String("NULL"))
         sql += QStringLiteral(" and order_id <> ") + orderKeySql;
-    return sql;
+    return sql + calendarNights(db, checkin, checkout, hid, roomId);
 }
 
 QString roomStatement(const Database &db, const QVariant &roomId)

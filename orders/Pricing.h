@@ -17,7 +17,9 @@ namespace Pricing {
 std::optional<QDate> defaultCheckout(const QDate &checkin, const QDate &checkout);
 
 // Orders of the property in `room` whose stay touches or overlaps the days from `checkin` to
-// `checkout`, cancelled ones left out. An order with an id doesn't count against itself.
+// `checkout`, cancelled ones left out, by `order_id`; then the events of the room's booking-site
+// calendars that do so, each by the negative id of its calendar. An order with an id doesn't
+// count against itself.
 QString roomConflictStatement(const Database &db, const QDate &checkin, const QDate &checkout, const QString &hid,
                               const QVariant &roomId, const QVariant &orderId);
 

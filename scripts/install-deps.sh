@@ -8,6 +8,7 @@ packages=(
   qt6-networkauth-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev
   mariadb-server mariadb-client libmariadb-dev libcurl4-openssl-dev libsodium-dev libqpdf-dev libgsf-1-dev
   qtkeychain-qt6-dev gnome-keyring dbus dbus-x11 xvfb xauth imagemagick
+  libical-dev python3-icalendar
   python3-aiosmtpd python3-pyftpdlib python3-openssl python3-cryptography python3-xlrd python3-olefile poppler-utils qpdf fonts-open-sans libjpeg-dev
   clang libclang-rt-14-dev
   openssl ca-certificates

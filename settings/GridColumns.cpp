@@ -82,6 +82,11 @@ QVariant GridColumns::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const GridColumn &c = m_columns.at(index.column());
+    if (c.text) {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return c.text(*m_dataset, index.row());
+        return {};
+    }
     const QVariant value = m_dataset->value(index.row(), c.field);
     switch (c.kind) {
     case GridColumn::YesNo:
@@ -136,7 +141,7 @@ Qt::ItemFlags GridColumns::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     const GridColumn &c = m_columns.at(index.column());
-    if (c.readOnly || m_source.at(index.column()) < 0)
+    if (c.readOnly || c.text || m_source.at(index.column()) < 0)
         return f;
     return f | (c.kind == GridColumn::YesNo ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class Dataset;
 
 // How a grid shows one field of its dataset.
@@ -15,6 +17,8 @@ struct GridColumn
     QString header;   // empty: the field name
     bool readOnly = false;
     Kind kind = Text;
+    // A read-only text made from the row (its `field` is the one whose changes change it).
+    std::function<QString(const Dataset &, int row)> text = {};
 };
 
 // The columns of a dataset that a grid shows, in the grid's order and with the grid's headers.

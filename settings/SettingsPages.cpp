@@ -12,6 +12,7 @@
 #include "settings/InvoicePage.h"
 #include "settings/PhotosPage.h"
 #include "settings/PropertyPage.h"
+#include "settings/RoomsPage.h"
 #include "settings/SettingsStatements.h"
 #include "settings/SmtpPage.h"
 #include "ui/FlatButton.h"
@@ -38,21 +39,10 @@ SettingsPages::SettingsPages(AppContext &ctx, QWidget *tabPage) : QWidget(tabPag
     m_stack->setObjectName(QStringLiteral("SettingsPageControl"));
     layout->addWidget(m_stack, 1);
 
-    Dataset &rooms = *ctx.data.UniQuery20;
-    const auto roomsStatement = [&ctx] { return SettingsStatements::rooms(ctx.data.db(), ctx.login.hid); };
     using SaveFailure = SettingsPageBase::SaveFailure;
     m_pages = {
         new PropertyPage(ctx, m_stack),
-        new GridPage(ctx, tr("Room and Prices"), rooms,
-                     {{QStringLiteral("title"), tr("Room title")},
-                      {QStringLiteral("quantity")},
-                      {QStringLiteral("price_day")},
-                      {QStringLiteral("price_week")},
-                      {QStringLiteral("price_month")},
-                      {QStringLiteral("guests")},
-                      {QStringLiteral("channel_id"), tr("channel_id (optional)")},
-                      {QStringLiteral("description")}},
-                     SaveFailure::Report, roomsStatement, m_stack),
+        new RoomsPage(ctx, m_stack),
         new PhotosPage(ctx, m_stack),
         new GridPage(ctx, tr("Additional services"), *ctx.data.UniQuery11,
                      {{QStringLiteral("title")}, {QStringLiteral("price")}}, SaveFailure::Report, {}, m_stack),
@@ -159,6 +149,16 @@ GridPage *SettingsPages::errors() const
 void SettingsPages::setChannelActions(ChannelActions *actions)
 {
     channelManager()->setActions(actions);
+}
+
+RoomsPage *SettingsPages::rooms() const
+{
+    return static_cast<RoomsPage *>(m_pages.at(RoomsAndPrices));
+}
+
+void SettingsPages::setRoomCalendars(RoomFeedStore &store, CalendarSync &calendars, SyncAction &sync)
+{
+    rooms()->setCalendars(store, calendars, sync);
 }
 
 void SettingsPages::setContactActions(ContactActions *actions)

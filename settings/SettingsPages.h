@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class CalendarSync;
 class ChannelActions;
 class ChannelManagerPage;
 class ContactActions;
@@ -11,7 +12,10 @@ class GoogleContactsPage;
 class GridPage;
 class PhotosPage;
 class QStackedWidget;
+class RoomFeedStore;
+class RoomsPage;
 class SettingsPageBase;
+class SyncAction;
 struct AppContext;
 
 // The Settings tab: a column of side buttons at the left and the stack of eleven pages. Built on
@@ -51,9 +55,11 @@ public:
     GoogleContactsPage *googleContacts() const;
     GridPage *managers() const;
     GridPage *errors() const;
+    RoomsPage *rooms() const;
 
     void setChannelActions(ChannelActions *actions);
     void setContactActions(ContactActions *actions);
+    void setRoomCalendars(RoomFeedStore &store, CalendarSync &calendars, SyncAction &sync);
 
     // The gates of the login: the channel-manager and error pages for the operator's property
     // only; no uploads and no removal of managers for the demo property.

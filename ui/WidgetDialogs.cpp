@@ -49,6 +49,7 @@ bool WidgetDialogs::ask(const QString &text, Icon icon)
 bool WidgetDialogs::choose(const QString &text, const QString &first, const QString &second, Icon icon)
 {
     QMessageBox box(toQt(icon), title(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     QPushButton *firstButton = box.addButton(first, QMessageBox::AcceptRole);
     box.addButton(second, QMessageBox::RejectRole);
     box.setDefaultButton(firstButton);

@@ -160,13 +160,18 @@ private Q_SLOTS:
 
     void roomConflictStatement()
     {
+        // The booking sites' nights of the room count by the same condition.
         QCOMPARE(Pricing::roomConflictStatement(*m_db, {2015, 8, 1}, {2015, 8, 3}, u"42"_s, 7, qlonglong(9)),
-                 u"SELECT * FROM orders WHERE NOT (checkout < '2015-08-01' OR checkin > '2015-08-03') and `hotel_id` "
-                 "LIKE 42 and room_id = 7 and status <> 'Canceled' and order_id <> 9"_s);
+                 u"SELECT order_id FROM orders WHERE NOT (checkout < '2015-08-01' OR checkin > '2015-08-03') and "
+                 "`hotel_id` LIKE 42 and room_id = 7 and status <> 'Canceled' and order_id <> 9 UNION ALL SELECT "
+                 "-CAST(feed_id AS SIGNED) FROM room_feed_event WHERE NOT (checkout < '2015-08-01' OR checkin > "
+                 "'2015-08-03') and hotel_id = 42 and room_id = 7"_s);
         // A new order has no id to leave out; a day not given matches no stay.
         QCOMPARE(Pricing::roomConflictStatement(*m_db, {2015, 8, 1}, {}, u"42"_s, 7, QVariant()),
-                 u"SELECT * FROM orders WHERE NOT (checkout < '2015-08-01' OR checkin > NULL) and `hotel_id` "
-                 "LIKE 42 and room_id = 7 and status <> 'Canceled'"_s);
+                 u"SELECT order_id FROM orders WHERE NOT (checkout < '2015-08-01' OR checkin > NULL) and `hotel_id` "
+                 "LIKE 42 and room_id = 7 and status <> 'Canceled' UNION ALL SELECT -CAST(feed_id AS SIGNED) FROM "
+                 "room_feed_event WHERE NOT (checkout < '2015-08-01' OR checkin > NULL) and hotel_id = 42 and "
+                 "room_id = 7"_s);
     }
 
     void editorOffers_data()
@@ -281,6 +286,9 @@ private Q_SLOTS:
         QCOMPARE(content.cell(2, 2), QString());
         QCOMPARE(Calendar::dayCellFill(QString()), Calendar::freeNight);
         QVERIFY(Calendar::dayCellFill(u"0 Bob"_s) != Calendar::dayCellFill(u"50 Ann"_s));
+        // A booking site's night, whatever its calendar is called; a negative balance is an order's.
+        QCOMPARE(Calendar::dayCellFill(Calendar::blockedText(u"0 Site"_s)), Calendar::blockedNight);
+        QCOMPARE(Calendar::dayCellFill(u"-20 Ann"_s), Calendar::dayCellFill(u"50 Ann"_s));
     }
 
     // ---- charts -----------------------------------------------------------------------------
