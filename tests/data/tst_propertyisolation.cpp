@@ -3,11 +3,15 @@
 #include "data/OrderHistory.h"
 #include "data/PropertyProvisioning.h"
 #include "data/TDataModule.h"
+#include "integrations/RoomFeedStore.h"
 #include "platform/Clock.h"
 #include "platform/VelmorError.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ScriptedApp.h"
 #include "tests/support/TestDatabase.h"
+#include "ui/FlatButton.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -207,6 +211,59 @@ private Q_SLOTS:
         QCOMPARE(still.query(u"SELECT COUNT(*) FROM orders"_s).rows.value(0).value(0).toInt(), 2);
     }
 
+    // LOGIN on a desk whose configuration names property 42's account: its manager logs in and
+    // the list shows its orders; the other property's manager is not known there.
+    void loginOnThePropertyAccount()
+    {
+        for (const QString &email : {u"m43@test"_s, u"m42@test"_s}) {
+            ScriptedApp app(accountOf(m_a), QDateTime(QDate(2015, 8, 1), QTime(12, 0)), {});
+            app.window->emailEdit()->setText(email);
+            app.window->passwordEdit()->setText(u"secret"_s);
+            app.window->findChild<FlatButton *>(u"LoginButton"_s)->click();
+            if (email == u"m43@test"_s) {
+                QCOMPARE(app.window->login().hid, u"0"_s);
+                continue;
+            }
+            QCOMPARE(app.window->login().hid, u"42"_s);
+            QVERIFY2(app.dialogs.messages.isEmpty(), qPrintable(app.dialogs.messages.join(u'\n')));
+            QCOMPARE(app.data->UniQuery1->recordCount(), 1);
+            QCOMPARE(app.data->UniQuery1->text(u"name"_s), u"Guest A"_s);
+        }
+        QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM errors WHERE hotel_id = 42 AND exception LIKE 'Login%'"_s).toInt(),
+                 1);
+    }
+
+    // The rooms' calendars under property 42's account: a calendar added, its events and the
+    // room's published digest written twice (their inserts update the rows they meet); a
+    // calendar on the other property's room is refused.
+    void roomCalendarsOnThePropertyAccount()
+    {
+        const qlonglong roomA = m_db->scalar(u"SELECT room_id FROM room WHERE hotel_id = 42"_s).toLongLong();
+        const qlonglong roomB = m_db->scalar(u"SELECT room_id FROM room WHERE hotel_id = 43"_s).toLongLong();
+        Database a(accountOf(m_a));
+        a.open();
+        FixedClock clock(QDateTime(QDate(2015, 8, 10), QTime(12, 0)));
+        RoomFeedStore store(a, u"42"_s, clock);
+        const qlonglong feed = store.addFeed(roomA, u"Site"_s, u"https://calendars.test/a.ics"_s);
+        QCOMPARE(store.feeds(roomA).size(), 1);
+        QVERIFY_THROWS_EXCEPTION(VelmorError, store.addFeed(roomB, u"Site"_s, u"https://calendars.test/b.ics"_s));
+        for (int run = 0; run < 2; ++run) {
+            a.execute(u"INSERT INTO room_feed_event (feed_id, uid, hotel_id, room_id, checkin, checkout, summary, raw) "
+                      "VALUES (%1, 'e1', 42, %2, '2015-08-11', '2015-08-12', 'x', 'raw') ON DUPLICATE KEY UPDATE "
+                      "checkin = VALUES(checkin), summary = VALUES(summary), missing_since = NULL"_s.arg(feed)
+                          .arg(roomA));
+            a.execute(u"INSERT INTO room_calendar (room_id, hotel_id, content_hash, published) VALUES (%1, 42, 'h', "
+                      "NOW()) ON DUPLICATE KEY UPDATE content_hash = VALUES(content_hash)"_s.arg(roomA));
+        }
+        QVERIFY_THROWS_EXCEPTION(VelmorError,
+                                 a.execute(u"INSERT INTO room_calendar (room_id, hotel_id, content_hash, "
+                                           "published) VALUES (%1, 42, 'h', NOW())"_s.arg(roomB)));
+        QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM room_feed_event"_s).toInt(), 1);
+        QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM room_calendar"_s).toInt(), 1);
+        store.removeFeed(feed);
+        QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM room_feed"_s).toInt(), 0);
+    }
+
     // Every table of the shared schema reaches the property's schema, and none is shown whole
     // (rows of every property) but those that belong to no property.
     void everyTableHasItsView()
@@ -252,5 +309,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_PropertyIsolation)
+QTEST_MAIN(tst_PropertyIsolation)
 #include "tst_propertyisolation.moc"
