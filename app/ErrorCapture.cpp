@@ -133,7 +133,8 @@ void ErrorCapture::report(const QString &reporter, const QString &message)
         const QString user = m_sources->user ? m_sources->user() : QString();
         // Cut to the widths of the columns, as the dataset does, so a held row can always be written.
         ErrorRow row{Database::idValue(login.hid), login.external_ip.left(64), user.left(255), m_sources->clock.now(),
-                     scrub(login.NAME + QStringLiteral(": ") + reporter + QLatin1Char(' ') + message)};
+                     scrub((m_sources->importedGuest ? m_sources->importedGuest() : QString()) + QStringLiteral(": ")
+                           + reporter + QLatin1Char(' ') + message)};
         if (m_held.isEmpty()) {
             try {
                 ErrorLog::append(*m_sources->data.UniQuery2, row);

@@ -41,6 +41,9 @@ public:
         std::function<QString()> user;          // the login page's e-mail text
         std::function<QStringList()> secrets;   // texts that must never be logged or shown
         QString heldFile;                       // where held rows wait; empty: only in memory
+        // The first name of the guest of the booking the import took last (empty before any),
+        // which starts each recorded error.
+        std::function<QString()> importedGuest = {};
     };
 
     explicit ErrorCapture(Dialogs &dialogs);

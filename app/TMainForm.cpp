@@ -227,7 +227,8 @@ void TMainForm::attachDataModule(TDataModule &module)
                                                         m_referrals, m_events, m_dateWindow});
     m_errors->attach({module, m_login, m_services.clock, [this] { return emailEdit()->text(); },
                       [this] { return m_services.config.secrets() << passwordEdit()->text(); },
-                      ErrorCapture::heldFileFor(module.db().settings())});
+                      ErrorCapture::heldFileFor(module.db().settings()),
+                      [this] { return m_channel ? m_channel->importedGuest() : QString(); }});
     // A save that meets another desk's change to the same field asks which value stays.
     module.setConflictResolver([&dialogs = m_services.dialogs](const RowConflict &conflict) {
         const bool keepTheirs =
@@ -276,9 +277,10 @@ void TMainForm::attachDataModule(TDataModule &module)
     // The booking import shows each new order in the editor and goes on after its SAVE action.
     auto *channel = new ChannelManagerActions(
         *m_context, [orderCommands] { return orderCommands->nextInvoiceNumber(); }, this);
-    connect(&channel->import(), &BookingImport::editorRequested, orderEditor, &TOrderInfo::showEditor);
+    connect(&channel->import(), &BookingImport::editorRequested, orderEditor, &TOrderInfo::showImported);
     connect(orderEditor, &TOrderInfo::saveActionEnded, &channel->import(), &BookingImport::saveActionEnded);
-    connect(channel, &ChannelActions::importWaitingChanged, this, &TMainForm::showImportWaiting);
+    connect(orderEditor, &TOrderInfo::importedElsewhere, &channel->import(), &BookingImport::importedElsewhere);
+    connect(channel, &ChannelActions::importProgress, this, &TMainForm::showImportProgress);
     m_settings->setChannelActions(channel);
     m_channel = channel;
 
@@ -306,15 +308,13 @@ void TMainForm::attachDataModule(TDataModule &module)
                           [this] { m_orderList->runCheckIn(DateWindow::CheckIn::Today); }});
 }
 
-// SYNC shows that an import waits for its order to be saved in the order editor.
-void TMainForm::showImportWaiting(bool waiting)
+// SYNC shows that an import runs, and how far it is.
+void TMainForm::showImportProgress(const QString &text)
 {
     FlatButton *sync = m_navigation[4];
-    sync->setText(waiting ? tr("SYNC\u2026") : tr("SYNC"));
-    const QString hint =
-        waiting ? tr("An import of channel bookings waits until its order is saved in the order editor") : QString();
-    sync->setToolTip(hint);
-    sync->setAccessibleDescription(hint);
+    sync->setText(text.isEmpty() ? tr("SYNC") : tr("SYNC\u2026"));
+    sync->setToolTip(text);
+    sync->setAccessibleDescription(text);
 }
 
 AppContext &TMainForm::context()

@@ -108,7 +108,7 @@ private:
     void showCharts();
     void openWebSite();
     void setChromeLook(int look);
-    void showImportWaiting(bool waiting);
+    void showImportProgress(const QString &text);
 
     Services m_services;
     LoginState m_login;

@@ -136,8 +136,11 @@ BenchRegistration import50({
         // overlap warning (a dialog answered at once), and the import goes on.
         QStringList others = c.dialogs.messages;
         others.removeAll(QStringLiteral("This room already booked - please check availability !"));
-        if (actions.importWaiting() || saved != kBookings
-            || others != QStringList{QStringLiteral("Channel synchronization done")})
+        const QString done =
+            QStringLiteral("Channel synchronization done\n\nImported %1, already there 0, set aside 0, "
+                           "cancelled at the channel 0.")
+                .arg(kBookings);
+        if (actions.importWaiting() || saved != kBookings || others != QStringList{done})
             qFatal("import-50: %d orders saved; %s", saved, qPrintable(c.dialogs.messages.join(QLatin1String(" | "))));
         static bool printed = false;
         if (printed)

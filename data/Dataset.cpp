@@ -405,6 +405,13 @@ void Dataset::runPostCheck()
 {
     if (!m_postCheck || !m_postCheck->sql)
         return;
+    if (std::exchange(m_insertChecked, false)) {
+        if (m_postCheck->result)
+            m_postCheck->result(ResultSet{{QStringLiteral("velmor_post_check")},
+                                          {m_insertCheck.metaType()},
+                                          {QVariantList{std::exchange(m_insertCheck, QVariant())}}});
+        return;
+    }
     try {
         const QString sql = m_postCheck->sql(*this, m_db.literal(keyValue(m_current)));
         if (sql.isEmpty())
@@ -438,14 +445,32 @@ void Dataset::insertRow()
     QList<ColumnValue> values;
     for (const QString &column : std::as_const(m_rules.insertColumns))
         values.append({column, value(m_current, column)});
-    Database::FollowUp followUp;
-    if (m_insertFollowUp && m_insertFollowUp->sql)
-        followUp = [this](const QString &keySql) { return m_insertFollowUp->sql(*this, keySql); };
-    const bool following = followUp && !followUp({}).isEmpty();
+    // The read once committed: the follow-up's, with the post check's value as one more column.
+    m_insertChecked = false;
+    const bool checking = m_postCheck && m_postCheck->sql && !m_postCheck->sql(*this, QStringLiteral("NULL")).isEmpty();
+    const Database::FollowUp followUp = [this, checking](const QString &keySql) {
+        const QString own =
+            m_insertFollowUp && m_insertFollowUp->sql ? m_insertFollowUp->sql(*this, keySql) : QString();
+        if (!checking)
+            return own;
+        const QString check = m_postCheck->sql(*this, keySql);
+        if (own.isEmpty())
+            return QStringLiteral("SELECT (%1) AS velmor_post_check").arg(check);
+        return QStringLiteral("SELECT velmor_read.*, (%1) AS velmor_post_check FROM (%2) AS velmor_read")
+            .arg(check, own);
+    };
+    const bool following = !followUp(QStringLiteral("NULL")).isEmpty();
     const QString turn = m_insertFollowUp && m_insertFollowUp->turn ? m_insertFollowUp->turn(*this) : QString();
     Database::Within within;
-    if (m_insertFollowUp && m_insertFollowUp->within)
-        within = [this](const QString &keySql) { return m_insertFollowUp->within(*this, keySql); };
+    if ((m_insertFollowUp && m_insertFollowUp->within) || m_insertGuard)
+        within = [this](const QString &keySql) {
+            QStringList statements;
+            if (m_insertFollowUp && m_insertFollowUp->within)
+                statements << m_insertFollowUp->within(*this, keySql);
+            if (m_insertGuard)
+                statements << m_insertGuard(*this, keySql);
+            return statements;
+        };
     // A row sent before whose outcome stayed unknown goes with the same token: stored once.
     QList<ColumnValue> sentBefore;
     {
@@ -459,6 +484,10 @@ void Dataset::insertRow()
                      turn, within, m_rows.at(m_current).insertToken);
     if (r.affectedRows != 1)
         throw VelmorError(QStringLiteral("Update failed. Found %1 records").arg(r.affectedRows));
+    if (checking && r.followUp.size() == 1 && r.followUp.columnIndex(QStringLiteral("velmor_post_check")) >= 0) {
+        m_insertCheck = r.followUp.value(0, QStringLiteral("velmor_post_check"));
+        m_insertChecked = true;
+    }
     const int key = m_rules.key.isEmpty() ? -1 : fieldIndex(m_rules.key);
     if (key >= 0 && isBlank(valueOf(m_rows.at(m_current), key)) && r.lastInsertId.isValid()
         && r.lastInsertId.toLongLong() != 0) {
@@ -466,7 +495,7 @@ void Dataset::insertRow()
         holdValues(row);
         row.values[key] = r.lastInsertId.toLongLong();
     }
-    if (following && m_insertFollowUp->settle && key >= 0) {
+    if (following && m_insertFollowUp && m_insertFollowUp->settle && key >= 0) {
         const auto held = m_insertFollowUp->settle(*this, valueOf(m_rows.at(m_current), key), r.followUp);
         Row &row = m_rows[m_current];
         holdValues(row);

@@ -78,8 +78,10 @@ public:
 
     // A read that goes with each post of this dataset while it is set (the order editor's room
     // check at SAVE). `sql` gets the row about to be stored and the SQL text of its key (for a
-    // new row, the key the server gives it) and returns a select, or nothing; `result` gets its
-    // rows once the row is stored. A check that fails leaves the post done and calls nothing.
+    // new row, the key the server gives it) and returns a select of one value (one row and one
+    // column, such as a GROUP_CONCAT), or nothing; `result` gets its rows once the row is stored.
+    // A new row's check goes in the round trip of its insert. A check that fails leaves the post
+    // done and calls nothing.
     struct PostCheck
     {
         std::function<QString(const Dataset &, const QString &keySql)> sql;
@@ -102,6 +104,11 @@ public:
             settle;
     };
     void setInsertFollowUp(std::optional<InsertFollowUp> followUp) { m_insertFollowUp = std::move(followUp); }
+    // Statements that go with each insert inside its transaction, after the follow-up's own: one
+    // that fails undoes the insert, and the post throws its error (the order editor's check that
+    // an imported booking is stored once). Gets the new row and the SQL text of its key.
+    using InsertGuard = std::function<QStringList(const Dataset &, const QString &keySql)>;
+    void setInsertGuard(InsertGuard guard) { m_insertGuard = std::move(guard); }
 
     // Loading.
     void setSql(const QString &sql) { m_sql = sql; }
@@ -209,6 +216,10 @@ private:
     ConflictResolver m_resolveConflict;
     std::optional<PostCheck> m_postCheck;
     std::optional<InsertFollowUp> m_insertFollowUp;
+    InsertGuard m_insertGuard;
+    // The post check's value, read with the insert of the row being posted.
+    QVariant m_insertCheck;
+    bool m_insertChecked = false;
 
     RowStore m_store;
     QList<int> m_source;       // per field: its column in the store (-1: not selected)

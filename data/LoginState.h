@@ -9,8 +9,8 @@ inline QString propertyTypeFolder(const QString &type)
     return type == QLatin1String("Guest house") ? QStringLiteral("Guest_house") : type;
 }
 
-// Who is logged in and what the booking import is working on. Held by the main window, read
-// and written through a reference by the rest of the program.
+// Who is logged in. Held by the main window, read and written through a reference by the rest
+// of the program.
 struct LoginState
 {
     QString hid;     // current property id as text; "0" after a failed login
@@ -18,12 +18,6 @@ struct LoginState
     QString htype;   // property type as a folder name ("Guest house" -> "Guest_house")
     QString external_ip;
     QString hostname;
-
-    // The booking being imported from the channel manager.
-    QString REFERRAL, REFERRAL_ID, STATUS, NAME, SURNAME, ADDRESS, PHONE, EMAIL, NOTE, CHECK_IN, CHECK_OUT, ROOM,
-        ROOM_DESC, PRICE, NIGHTS, TOTAL, CC_CODE, CC_HOLDER, CC_DATE, CC_CVV;
-
-    bool lContinue = false;
 
     // Gates decided at login and kept for the run.
     bool operatorProperty = false;   // the property is the service operator's

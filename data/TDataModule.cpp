@@ -167,7 +167,7 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
         {QStringLiteral("orders"), QStringLiteral("order_id"), names(orderFields()), names(orderFields()), true});
     UniQuery1->setBeforePost(stampProperty);
     // A new order's invoice number is made sure of against the other writers' as it is stored
-    // (InvoiceNumbers).
+    // (InvoiceNumbering).
     UniQuery1->setInsertFollowUp(InvoiceNumbering(*m_db).insertFollowUp());
 
     UniQuery20 = make(QStringLiteral("UniQuery20"));
@@ -184,14 +184,19 @@ TDataModule::TDataModule(const ConnectionSettings &settings, LoginState &login, 
 
     uHotel = make(QStringLiteral("uHotel"));
     uHotel->setFieldDefs(hotelFields());
-    uHotel->setWriteRules({QStringLiteral("hotel"), QStringLiteral("hotel_id"), {}, hotelColumns(), false});
+    // The booking import's closing stamp is written over what another desk's import stored there.
+    uHotel->setWriteRules({QStringLiteral("hotel"),
+                           QStringLiteral("hotel_id"),
+                           {},
+                           hotelColumns(),
+                           false,
+                           {QStringLiteral("ch_lastimport")}});
     uHotel->setBeforePost(stampProperty);
 
     uSMTP = make(QStringLiteral("uSMTP"));
     const QStringList smtpColumns =
         columns({"hotel_id", "host", "username", "password", "port", "signature", "approval_text", "invoice_text"});
-    uSMTP->setWriteRules(
-        {QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), smtpColumns, smtpColumns, true});
+    uSMTP->setWriteRules({QStringLiteral("hotel_smtp"), QStringLiteral("hotel_id"), smtpColumns, smtpColumns, true});
     // The account's own plain log-in choice is written where the table has it (a shared server
     // whose schema predates it lacks the column), and a new row says no unless told otherwise.
     const QString plainLogin = QStringLiteral("allow_plain_login");

@@ -88,13 +88,19 @@ CREATE TABLE IF NOT EXISTS orders (
   KEY orders_checkin (hotel_id, checkin, checkout),
   KEY orders_checkout (hotel_id, checkout, checkin),
   KEY orders_room (room_id, checkin),
-  KEY orders_invoice (hotel_id, invoice)
+  KEY orders_invoice (hotel_id, invoice),
+  KEY orders_referral (hotel_id, referral_order_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- A new order's invoice number is the property's largest + 1, checked against the numbers its
 -- property already holds: both look the property's numbers up by this index (not unique: other
 -- clients number the same way, and stored numbers may repeat).
 CREATE INDEX IF NOT EXISTS orders_invoice ON orders (hotel_id, invoice);
+
+-- The booking import looks a property's channel bookings up by their order ids, and checks as
+-- it stores one that no other order of the property holds its id (not unique: other clients
+-- may have stored an id twice).
+CREATE INDEX IF NOT EXISTS orders_referral ON orders (hotel_id, referral_order_id);
 
 CREATE TABLE IF NOT EXISTS manager (
   manager_id INT UNSIGNED NOT NULL AUTO_INCREMENT,
@@ -228,6 +234,22 @@ CREATE TABLE IF NOT EXISTS room_calendar (
   KEY room_calendar_hotel (hotel_id),
   CONSTRAINT room_calendar_room_fk FOREIGN KEY (room_id) REFERENCES room (room_id) ON DELETE CASCADE
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- Channel bookings that the import set aside because their values cannot make an order (a stay
+-- of 40,000 nights, a negative price, no order id), by the property and a digest of everything
+-- the booking said: the next import passes them by without listing them again, unless the
+-- channel manager changes them (a new digest). A row goes once the import window has moved past
+-- the time it was last met.
+CREATE TABLE IF NOT EXISTS channel_set_aside (
+  hotel_id    INT UNSIGNED NOT NULL,
+  fingerprint CHAR(40) NOT NULL,
+  order_id    VARCHAR(100) NULL,
+  reason      VARCHAR(255) NULL,
+  met         DATETIME NOT NULL,
+  PRIMARY KEY (hotel_id, fingerprint),
+  KEY channel_set_aside_met (hotel_id, met)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 -- Every change of an order and of its extras, one row per inserted, deleted or changed column,
 -- written by the triggers below in the changing statement's own transaction (whichever client
 -- or account makes it). `manager`, `ip` and `source` come from the session's @velmor_manager,

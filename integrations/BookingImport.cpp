@@ -11,21 +11,61 @@
 #include "integrations/ChannelImportRules.h"
 #include "platform/CardNumbers.h"
 #include "platform/Clock.h"
+#include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorSink.h"
+#include "platform/Money.h"
+#include "platform/VelmorError.h"
 
+#include <QCoreApplication>
 #include <QTime>
 
 #include <utility>
 
 namespace {
 
-void clearBooking(LoginState &s)
+// An answer is read up to this many times the bookings one import takes: the bookings already
+// imported or set aside before do not count against that, and every booking read costs memory.
+constexpr int kReadPerTaken = 20;
+
+QDateTime toSeconds(QDateTime t)
 {
-    for (QString *field : {&s.REFERRAL, &s.REFERRAL_ID, &s.STATUS,   &s.NAME,      &s.SURNAME, &s.ADDRESS,   &s.PHONE,
-                           &s.EMAIL,    &s.NOTE,        &s.CHECK_IN, &s.CHECK_OUT, &s.ROOM,    &s.ROOM_DESC, &s.PRICE,
-                           &s.NIGHTS,   &s.TOTAL,       &s.CC_CODE,  &s.CC_HOLDER, &s.CC_DATE, &s.CC_CVV})
-        field->clear();
+    t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    return t;
+}
+
+QVariant amount(const std::optional<qint64> &cents)
+{
+    return cents ? QVariant(Money::fromCents(*cents)) : QVariant();
+}
+
+// The columns of the new order, the current row of `orders`, from `o`: the invoice number,
+// the property, the channel's ids and status, the stay, the guest, the room (none when no room
+// matched), the amounts and the card. No other column.
+void fillOrder(Dataset &orders, const ImportedBooking &o, int invoice, const QVariant &hotelId)
+{
+    orders.setValue(QStringLiteral("invoice"), invoice);
+    orders.setValue(QStringLiteral("hotel_id"), hotelId);
+    orders.setText(QStringLiteral("referral"), o.referral);
+    orders.setText(QStringLiteral("referral_order_id"), o.orderId);
+    orders.setText(QStringLiteral("status"), o.status);
+    orders.setValue(QStringLiteral("checkin"), o.checkin.isValid() ? QVariant(o.checkin) : QVariant());
+    orders.setValue(QStringLiteral("checkout"), o.checkout.isValid() ? QVariant(o.checkout) : QVariant());
+    orders.setText(QStringLiteral("name"), o.name);
+    orders.setText(QStringLiteral("address"), o.address);
+    orders.setText(QStringLiteral("phone"), o.phone);
+    orders.setText(QStringLiteral("email"), o.email);
+    orders.setText(QStringLiteral("comment"), o.comment);
+    if (!o.room.isNull())
+        orders.setValue(QStringLiteral("room_id"), o.room);
+    orders.setValue(QStringLiteral("price"), amount(o.priceCents));
+    orders.setValue(QStringLiteral("nights"), o.nights ? QVariant(*o.nights) : QVariant());
+    orders.setValue(QStringLiteral("total"), amount(o.totalCents));
+    orders.setValue(QStringLiteral("prepay"), 0);
+    orders.setText(QStringLiteral("cc"), o.cardNumber);
+    orders.setText(QStringLiteral("ch"), o.cardHolder);
+    orders.setText(QStringLiteral("cd"), o.cardDate);
+    orders.setText(QStringLiteral("cv"), o.cardCvv);
 }
 
 }   // namespace
@@ -51,6 +91,8 @@ bool BookingImport::channelEnabled() const
         && !hotel.text(QStringLiteral("ch_user_id")).isEmpty();
 }
 
+BookingImport::~BookingImport() = default;
+
 ChannelCredentials BookingImport::credentialsOf(const AppContext &ctx)
 {
     const Dataset &hotel = *ctx.data.uHotel;
@@ -58,8 +100,6 @@ ChannelCredentials BookingImport::credentialsOf(const AppContext &ctx)
             hotel.text(QStringLiteral("ch_property_id")),     hotel.text(QStringLiteral("ch_vendor_id")),
             hotel.text(QStringLiteral("ch_vendor_password")), hotel.text(QStringLiteral("ch_cc_pasw"))};
 }
-
-BookingImport::~BookingImport() = default;
 
 void BookingImport::setState(State state)
 {
@@ -73,38 +113,51 @@ void BookingImport::setState(State state)
         m_historySource = std::make_unique<OrderHistory::Source>(m_ctx.data.db(), QStringLiteral("import"));
     if (wasWaiting != (state == State::Waiting))
         Q_EMIT waitingChanged(state == State::Waiting);
+    showProgress();
+}
+
+void BookingImport::showProgress()
+{
+    QString text;
+    const qsizetype position = m_waiting ? m_waiting->position : m_next;
+    if (m_state == State::Waiting)
+        text = tr("Booking %1 of %2 waits until its order is saved in the order editor").arg(position).arg(m_total);
+    else if (m_state == State::Reading && m_next == 0)
+        text = tr("Asking the channel manager for new bookings");
+    else if (m_state == State::Reading)
+        text = tr("Reading booking %1 of %2 from the channel manager").arg(position).arg(m_total);
+    Q_EMIT progressChanged(text);
 }
 
 void BookingImport::start()
 {
-    if (m_state == State::Waiting) {
-        if (m_ctx.dialogs.ask(tr("An import of channel bookings waits until its order in the order editor is saved. "
-                                 "Do you want to cancel that import?"),
-                              Dialogs::Icon::Question))
-            stop(tr("The import of channel bookings was cancelled. The bookings it did not import come again with "
-                    "the next import."));
+    if (m_state != State::Idle) {
+        askToCancel();
         return;
     }
-    if (m_state != State::Idle)
-        return;   // an import is reading its answers right now
-
     if (!channelEnabled()) {
         m_closingLines.clear();
         m_ctx.dialogs.message(tr("Please contact VELMORDESK to enable channel managment"), Dialogs::Icon::None);
         return;
     }
-    const QVariant lastImport = m_ctx.data.uHotel->value(QStringLiteral("ch_lastimport"));
 
-    setState(State::Importing);
+    m_store = std::make_unique<BookingImportStore>(m_ctx.data.db(), Database::idValue(m_ctx.login.hid));
+    m_bookings.clear();
+    m_total = m_next = 0;
+    m_taken = 0;
+    m_stored.clear();
+    m_storedIds.clear();
+    m_rooms.clear();
+    m_remembered.clear();
+    m_setAside.clear();
+    m_summary = ImportSummary();
+    m_waiting.reset();
+    m_nextInvoice.reset();
+    m_cancel = false;
+    m_askedAt = toSeconds(m_ctx.clock.now());
+    setState(State::Reading);
     try {
-        Q_EMIT serverResponse(QString());
-        const QString answer = m_exchange.send(
-            ChannelDocuments::bookingList(credentialsOf(m_ctx), lastImport.toDateTime(), m_ctx.clock.now().addDays(1)));
-        Q_EMIT serverResponse(answer);
-        m_bookings = ChannelAnswers::parseBookingList(answer).bookings;
-        m_next = 0;
-        m_cancellations.clear();
-        m_ctx.login.lContinue = true;
+        read();
         run();
     } catch (...) {
         stop(QString());
@@ -112,176 +165,226 @@ void BookingImport::start()
     }
 }
 
-// The bookings one after another, until a new order waits in the editor or none is left.
+void BookingImport::askToCancel()
+{
+    const QString question = m_state == State::Waiting
+        ? tr("An import of channel bookings waits until its order in the order editor is saved. "
+             "Do you want to cancel that import?")
+        : tr("An import of channel bookings is under way. Do you want to cancel it?");
+    if (!m_ctx.dialogs.ask(question, Dialogs::Icon::Question) || m_state == State::Idle)
+        return;
+    if (m_state == State::Waiting)
+        stop(tr("The import of channel bookings was cancelled. The bookings it did not import come again with "
+                "the next import.")
+             + QStringLiteral("\n\n") + m_summary.partText());
+    else
+        m_cancel = true;   // the reading stops before the next booking
+}
+
+// The list, and what the property holds of its bookings: three statements for the whole answer.
+void BookingImport::read()
+{
+    Q_EMIT serverResponse(QString());
+    const QString answer = m_exchange.send(ChannelDocuments::bookingList(
+        credentialsOf(m_ctx), m_ctx.data.uHotel->value(QStringLiteral("ch_lastimport")).toDateTime(),
+        m_askedAt.addDays(1)));
+    Q_EMIT serverResponse(answer);
+    const int maxBookings = qMax(1, m_ctx.config.channel.maxBookings);
+    BookingListAnswer list = ChannelAnswers::parseBookingList(answer, qsizetype(maxBookings) * kReadPerTaken);
+    m_bookings = std::move(list.bookings);
+    m_total = list.total;
+    if (m_bookings.isEmpty())
+        return;
+    QStringList orderIds, roomTypes;
+    for (const ChannelBooking &b : std::as_const(m_bookings)) {
+        orderIds << b.orderId;
+        roomTypes << b.roomType;
+    }
+    m_stored = m_store->storedOrders(orderIds);
+    for (const BookingImportStore::StoredOrder &o : std::as_const(m_stored))
+        m_storedIds.insert(o.orderId);
+    m_rooms = m_store->rooms(roomTypes);
+    m_remembered = m_store->setAside();
+}
+
+bool BookingImport::takesNoMore() const
+{
+    return m_taken >= qMax(1, m_ctx.config.channel.maxBookings);
+}
+
+// The bookings one after another, until a new order waits in the editor or none is left. Between
+// two bookings the window's events run, so that a cancel can come through.
 void BookingImport::run()
 {
-    while (m_next < m_bookings.size()) {
-        const ChannelBooking booking = m_bookings.at(m_next++);
-        if (importBooking(booking)) {
-            m_ctx.login.lContinue = false;
+    while (m_next < m_bookings.size() && !m_cancel && !takesNoMore()) {
+        if (importBooking(m_next++)) {
             setState(State::Waiting);
             return;
         }
+        QCoreApplication::processEvents();
+    }
+    if (m_cancel) {
+        stop(tr("The import of channel bookings was cancelled. The bookings it did not import come again with "
+                "the next import.")
+             + QStringLiteral("\n\n") + m_summary.partText());
+        return;
     }
     finish();
 }
 
-bool BookingImport::importBooking(const ChannelBooking &booking)
+bool BookingImport::importBooking(qsizetype index)
 {
-    LoginState &s = m_ctx.login;
-    readBooking(booking);
-    downloadCardDetails(s.REFERRAL_ID);
-    s.ROOM = booking.roomType;
-    s.ROOM_DESC = booking.roomDesc;
-    const QVariant room = findRoom(booking.roomType, booking.roomDesc);
-    s.ROOM = room.isNull() ? QString() : room.toString();
-    s.PRICE = booking.roomPrice;
-    s.REFERRAL = ChannelImportRules::referralName(s.REFERRAL);
-    s.STATUS = ChannelImportRules::orderStatus(s.STATUS);
-
-    Dataset &scratch = *m_ctx.data.qTemp1;
-    scratch.openWith(ChannelImportRules::importedOrdersStatement(m_ctx.data.db(), s.REFERRAL_ID));
-    if (!scratch.isEmpty()) {
-        noteCancellation();
+    const ChannelBooking &booking = m_bookings.at(index);
+    m_guest = booking.firstName;
+    showProgress();
+    const QByteArray digest = ChannelImportRules::fingerprint(booking);
+    ChannelImportRules::Decision decision = ChannelImportRules::decide(booking);
+    if (m_remembered.contains(digest)) {
+        m_summary.passedBy();
+        m_setAside.append({digest, booking.orderId, decision.setAside});
         return false;
     }
-    createOrder(room);
-    return true;
-}
-
-// Every field of the booking before is emptied, so an element this one lacks stays empty.
-void BookingImport::readBooking(const ChannelBooking &booking)
-{
-    LoginState &s = m_ctx.login;
-    clearBooking(s);
-    s.NAME = booking.firstName;
-    s.SURNAME = booking.lastName;
-    s.ADDRESS = booking.country;
-    s.PHONE = booking.phone;
-    s.EMAIL = booking.email;
-    s.NOTE = booking.note;
-    s.CHECK_IN = booking.startDate;
-    s.CHECK_OUT = booking.endDate;
-    s.TOTAL = booking.totalPrice;
-    s.REFERRAL = booking.channel;
-    s.REFERRAL_ID = booking.orderId;
-    s.STATUS = booking.isCancellation;
-    // The booking names its first and last night: one night more than the days between them.
-    const QDate first = ParseChannelDate(booking.startDate);
-    const QDate last = ParseChannelDate(booking.endDate);
-    if (first.isValid() && last.isValid())
-        s.NIGHTS = QString::number(first.daysTo(last) + 1);
-}
-
-void BookingImport::downloadCardDetails(const QString &orderId)
-{
-    clearCard();
-    const QString answer = m_exchange.sendCardRequest(ChannelDocuments::cardRequest(credentialsOf(m_ctx), orderId));
-    // The box shows the answer with the card's number and code masked.
-    Q_EMIT cardResponse(CardNumbers::maskedAnswer(answer));
-    const CardDetails card = ChannelAnswers::parseCardDetails(answer);
-    LoginState &s = m_ctx.login;
-    s.CC_CODE = card.number;
-    s.CC_HOLDER = card.holder;
-    s.CC_DATE = card.date;
-    s.CC_CVV = card.cvv;
-}
-
-// The first room of the property whose channel ids hold the room type. A booking without a
-// room type matches no room (the pattern would otherwise take any room that has channel ids).
-QVariant BookingImport::findRoom(const QString &roomType, const QString &roomDesc)
-{
-    if (!roomType.isEmpty()) {
-        Dataset &scratch = *m_ctx.data.qTemp1;
-        scratch.openWith(ChannelImportRules::roomStatement(m_ctx.data.db(), m_ctx.login.hid, roomType));
-        if (!scratch.isEmpty())
-            return scratch.value(0, QStringLiteral("room_id"));
+    if (!decision.setAside.isEmpty()) {
+        m_summary.setAside(booking.orderId, decision.setAside);
+        m_setAside.append({digest, booking.orderId, decision.setAside});
+        ++m_taken;
+        return false;
     }
-    m_ctx.dialogs.message(tr("Unknown room: %1 ID : %2").arg(roomDesc, roomType), Dialogs::Icon::None);
-    return {};
+    ImportedBooking &order = decision.order;
+    fetchCard(order);
+    if (m_cancel)
+        return false;
+    if (m_storedIds.contains(order.orderId)) {
+        m_summary.alreadyThere();
+        noteCancellation(order.orderId, order.status);
+        return false;
+    }
+    order.room = m_rooms.value(order.roomType);
+    order.position = int(index + 1);
+    order.count = int(m_total);
+    ++m_taken;
+    return createOrder(order, digest);
+}
+
+// A failed card request costs the order its card details, not its import.
+void BookingImport::fetchCard(ImportedBooking &order)
+{
+    try {
+        const QString answer =
+            m_exchange.sendCardRequest(ChannelDocuments::cardRequest(credentialsOf(m_ctx), order.orderId));
+        // The box shows the answer with the card's number and code masked.
+        Q_EMIT cardResponse(CardNumbers::maskedAnswer(answer));
+        const CardDetails card = ChannelAnswers::parseCardDetails(answer);
+        order.cardNumber = card.number;
+        order.cardHolder = card.holder;
+        order.cardDate = card.date;
+        order.cardCvv = card.cvv;
+    } catch (const VelmorError &e) {
+        order.cardProblem = e.message();
+    }
 }
 
 // A cancellation of a booking that is already an order of this property, and not cancelled
 // there yet, is named in the closing message: the order keeps its status, the manager decides.
-void BookingImport::noteCancellation()
+void BookingImport::noteCancellation(const QString &orderId, const QString &status)
 {
-    if (m_ctx.login.STATUS != OrderStatuses::text(OrderStatus::Canceled))
+    if (status != OrderStatuses::text(OrderStatus::Canceled))
         return;
-    const Dataset &existing = *m_ctx.data.qTemp1;
-    const QVariant hid = Database::idValue(m_ctx.login.hid);
-    for (int row = 0; row < existing.recordCount(); ++row) {
-        if (hid.isNull() || existing.value(row, QStringLiteral("hotel_id")).toLongLong() != hid.toLongLong()
-            || existing.text(row, QStringLiteral("status")) == OrderStatuses::text(OrderStatus::Canceled))
-            continue;
-        m_cancellations << tr("Cancelled at the channel: invoice %1, %2, %3")
-                               .arg(existing.text(row, QStringLiteral("invoice")),
-                                    existing.text(row, QStringLiteral("name")).trimmed(),
-                                    existing.text(row, QStringLiteral("checkin")));
-    }
+    for (const BookingImportStore::StoredOrder &o : std::as_const(m_stored))
+        if (o.orderId == orderId && o.status != OrderStatuses::text(OrderStatus::Canceled))
+            m_summary.cancelledAtTheChannel(tr("Cancelled at the channel: invoice %1, %2, %3")
+                                                .arg(o.invoice, o.name.trimmed(), o.checkin.toString(Qt::ISODate)));
 }
 
-// The new order stays unsaved in the order list; the order editor shows it and stores it.
-void BookingImport::createOrder(const QVariant &room)
+// The new order stays unsaved in the order list; the order editor shows it and stores it. An
+// order whose values the list refuses is set aside like any booking that makes no order.
+bool BookingImport::createOrder(const ImportedBooking &order, const QByteArray &digest)
 {
-    const int invoice = m_nextInvoiceNumber();
+    // After the import's first order, the next number follows the one it was stored with; the
+    // insert makes sure of it against the other desks' (InvoiceNumbering).
+    const int invoice = m_nextInvoice ? *m_nextInvoice : m_nextInvoiceNumber();
     Dataset &orders = *m_ctx.data.UniQuery1;
     orders.append();
     m_waitingRow = orders.currentRow();
-    m_stored = false;
+    m_done = false;
     try {
-        ChannelImportRules::fillOrder(orders, m_ctx.login, invoice, room);
-    } catch (...) {
-        // A half-made order is not left behind.
+        fillOrder(orders, order, invoice, Database::idValue(m_ctx.login.hid));
+    } catch (const VelmorError &e) {
         const int row = m_waitingRow;
         m_waitingRow = -1;
         if (orders.state() == Dataset::State::Insert && orders.currentRow() == row)
             orders.cancel();
-        throw;
+        m_summary.setAside(order.orderId, e.message());
+        m_setAside.append({digest, order.orderId, e.message()});
+        return false;
     }
-    Q_EMIT editorRequested();
+    if (order.room.isNull())
+        m_summary.unknownRoom(order.roomDesc, order.roomType);
+    if (!order.cardProblem.isEmpty())
+        m_summary.withoutCard(order.orderId, order.cardProblem);
+    m_waiting = order;
+    Q_EMIT editorRequested(order);
+    return true;
 }
 
 void BookingImport::finish()
 {
-    Dataset &hotel = *m_ctx.data.uHotel;
-    const bool wasEditing = hotel.isEditing();
-    const QVariant before = hotel.value(QStringLiteral("ch_lastimport"));
-    QDateTime now = m_ctx.clock.now();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    hotel.setValue(QStringLiteral("ch_lastimport"), now);
+    m_summary.setWaiting(m_total - m_next);
+    // A booking that waits was created before the list was asked for: the window stays for it.
+    const bool complete = m_next >= m_total;
+    const QDateTime lastImport = m_askedAt.addSecs(-qint64(qMax(0, m_ctx.config.channel.overlapMinutes)) * 60);
     try {
-        hotel.post();
-    } catch (...) {
-        // The next import asks for the same window again; other typed values stay as typed.
-        if (wasEditing)
-            hotel.setValue(QStringLiteral("ch_lastimport"), before);
-        else
-            hotel.cancel();
-        throw;
+        m_store->rememberSetAside(m_setAside, m_askedAt, complete ? lastImport : QDateTime());
+    } catch (const VelmorError &) {
+        // Set-aside bookings that are not remembered are only listed again by the next import.
     }
-    clearCard();
-    setState(State::Idle);
-    QString done = tr("Channel synchronization done");
-    for (const QStringList *lines : {&m_cancellations, &m_closingLines})
-        if (!lines->isEmpty())
-            done += QStringLiteral("\n\n") + lines->join(QLatin1Char('\n'));
-    m_cancellations.clear();
+    if (complete) {
+        Dataset &hotel = *m_ctx.data.uHotel;
+        const bool wasEditing = hotel.isEditing();
+        const QVariant before = hotel.value(QStringLiteral("ch_lastimport"));
+        hotel.setValue(QStringLiteral("ch_lastimport"), lastImport);
+        try {
+            hotel.post();
+        } catch (...) {
+            // The next import asks for the same window again; other typed values stay as typed.
+            if (wasEditing)
+                hotel.setValue(QStringLiteral("ch_lastimport"), before);
+            else
+                hotel.cancel();
+            throw;
+        }
+    }
+    QString done = m_summary.doneText();
+    if (!m_closingLines.isEmpty())
+        done += QStringLiteral("\n\n") + m_closingLines.join(QLatin1Char('\n'));
     m_closingLines.clear();
+    stop(QString());
     m_ctx.dialogs.message(done, Dialogs::Icon::None);
 }
 
 void BookingImport::saveActionEnded()
 {
-    if (m_state == State::Waiting && m_stored)
+    if (m_state == State::Waiting && m_done)
         QMetaObject::invokeMethod(this, &BookingImport::resume, Qt::QueuedConnection);
+}
+
+void BookingImport::importedElsewhere()
+{
+    if (m_state != State::Waiting || !m_waiting || m_waitingRow < 0)
+        return;
+    m_waitingRow = -1;   // the editor drops its copy: no loss
+    m_done = true;
+    m_summary.alreadyThere();
+    m_storedIds.insert(m_waiting->orderId);
 }
 
 void BookingImport::resume()
 {
-    if (m_state != State::Waiting || !m_stored)
+    if (m_state != State::Waiting || !m_done)
         return;
-    m_stored = false;
-    setState(State::Importing);
+    m_done = false;
+    m_waiting.reset();
+    setState(State::Reading);
     guarded(m_ctx.errors, this, [this] {
         try {
             run();
@@ -292,22 +395,20 @@ void BookingImport::resume()
     });
 }
 
-// Ends the import where it is; `ch_lastimport` keeps its value.
+// Ends the import where it is; `ch_lastimport` keeps its value unless finish() moved it. An order
+// on screen stays the manager's to save.
 void BookingImport::stop(const QString &message)
 {
-    Dataset &orders = *m_ctx.data.UniQuery1;
-    if (m_state == State::Importing && m_waitingRow >= 0 && orders.state() == Dataset::State::Insert
-        && orders.currentRow() == m_waitingRow) {
-        m_waitingRow = -1;
-        orders.cancel();
-    }
     m_waitingRow = -1;
-    m_stored = false;
+    m_done = false;
+    m_cancel = false;
+    m_waiting.reset();
     m_bookings.clear();
-    m_cancellations.clear();
+    m_stored.clear();
+    m_setAside.clear();
+    m_store.reset();
     // What SYNC had to add is said also when the import ends early.
     const QStringList closing = std::exchange(m_closingLines, {});
-    clearCard();
     setState(State::Idle);
     if (!message.isEmpty())
         m_ctx.dialogs.message(closing.isEmpty() ? message
@@ -315,18 +416,16 @@ void BookingImport::stop(const QString &message)
                               Dialogs::Icon::None);
 }
 
-void BookingImport::clearCard()
-{
-    LoginState &s = m_ctx.login;
-    for (QString *field : {&s.CC_CODE, &s.CC_HOLDER, &s.CC_DATE, &s.CC_CVV})
-        field->clear();
-}
-
 void BookingImport::orderPosted(int row)
 {
-    if (m_waitingRow >= 0 && row == m_waitingRow) {
+    if (m_waitingRow >= 0 && row == m_waitingRow && m_waiting) {
         m_waitingRow = -1;
-        m_stored = true;
+        m_done = true;
+        const QVariant invoice = m_ctx.data.UniQuery1->value(row, QStringLiteral("invoice"));
+        if (!invoice.isNull())
+            m_nextInvoice = invoice.toInt() + 1;
+        m_summary.imported();
+        m_storedIds.insert(m_waiting->orderId);
     }
 }
 
@@ -334,10 +433,10 @@ void BookingImport::orderPosted(int row)
 // message waits for the event loop: this runs in the middle of the list's own work.
 void BookingImport::orderDropped()
 {
-    if (m_waitingRow < 0 || m_state != State::Waiting)
+    if (m_waitingRow < 0 || m_state != State::Waiting || !m_waiting)
         return;
     m_waitingRow = -1;
-    const QString orderId = m_ctx.login.REFERRAL_ID;
+    const QString orderId = m_waiting->orderId;
     const QStringList closing = m_closingLines;
     stop(QString());
     QMetaObject::invokeMethod(

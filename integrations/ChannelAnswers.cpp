@@ -110,7 +110,7 @@ struct Frame
 
 namespace ChannelAnswers {
 
-BookingListAnswer parseBookingList(const QString &text)
+BookingListAnswer parseBookingList(const QString &text, qsizetype keep)
 {
     BookingListAnswer answer;
     AnswerReader reader(text);
@@ -134,9 +134,14 @@ BookingListAnswer parseBookingList(const QString &text)
                 break;
             }
             parent.taken.push_back(match);
-            if (match->every)
+            if (match->every) {
+                ++answer.total;
+                if (keep >= 0 && answer.total > keep) {
+                    skipped = 1;   // counted, not read
+                    break;
+                }
                 answer.bookings.append(ChannelBooking());
-            else if (open.size() == 2 && match->name == QLatin1String("Bookings"))
+            } else if (open.size() == 2 && match->name == QLatin1String("Bookings"))
                 answer.hasBookings = true;
             open.push_back({match});
             break;

@@ -31,6 +31,7 @@ struct BookingListAnswer
 {
     bool hasBookings = false;   // the answer holds "BookingListResponse" with "Bookings"
     QList<ChannelBooking> bookings;
+    qsizetype total = 0;   // the bookings of the answer, also those beyond what was read
 };
 
 // The card details of a booking; empty texts when the answer has none.
@@ -52,8 +53,9 @@ namespace ChannelAnswers {
 
 constexpr int kMaxDepth = 256;
 
-// "BookingListResponse" / "Bookings" / each "Booking" child, in document order.
-BookingListAnswer parseBookingList(const QString &text);
+// "BookingListResponse" / "Bookings" / each "Booking" child, in document order; the first
+// `keep` bookings are read (all when negative), the others only counted.
+BookingListAnswer parseBookingList(const QString &text, qsizetype keep = -1);
 // The attributes of the first child element of "BookingPaymentDownloadResponse".
 CardDetails parseCardDetails(const QString &text);
 

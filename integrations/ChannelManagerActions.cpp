@@ -15,6 +15,7 @@ ChannelManagerActions::ChannelManagerActions(AppContext &ctx, std::function<int(
     connect(m_import, &BookingImport::serverResponse, this, &ChannelActions::serverResponse);
     connect(m_import, &BookingImport::cardResponse, this, &ChannelActions::cardResponse);
     connect(m_import, &BookingImport::waitingChanged, this, &ChannelActions::importWaitingChanged);
+    connect(m_import, &BookingImport::progressChanged, this, &ChannelActions::importProgress);
 }
 
 ChannelManagerActions::~ChannelManagerActions()
@@ -30,6 +31,11 @@ QString ChannelManagerActions::test()
 void ChannelManagerActions::importNewOrders()
 {
     m_import->start();
+}
+
+QString ChannelManagerActions::importedGuest() const
+{
+    return m_import->guestFirstName();
 }
 
 bool ChannelManagerActions::importWaiting() const

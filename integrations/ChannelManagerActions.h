@@ -22,6 +22,7 @@ public:
     QString test() override;
     void importNewOrders() override;
     bool importWaiting() const override;
+    QString importedGuest() const override;
 
     // The order editor is shown from `BookingImport::editorRequested` and reports its SAVE
     // action to `BookingImport::saveActionEnded`.

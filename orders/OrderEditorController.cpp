@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Dataset.h"
+#include "data/ImportedBooking.h"
 #include "data/LoginState.h"
 #include "data/OrderHistory.h"
 #include "data/TDataModule.h"
@@ -48,6 +49,23 @@ OrderEditorController::OrderEditorController(TDataModule &data, LoginState &logi
 {
     setObjectName(QStringLiteral("OrderEditorController"));
     m_mailing = m_noMailing.get();
+    Dataset &list = orders();
+    // However the imported order is stored (this SAVE, the list's SAVE, a move to another row),
+    // its insert checks that no other desk stored the booking.
+    list.setInsertGuard([this](const Dataset &row, const QString &keySql) {
+        if (!isImportedRow(row))
+            return QStringList();
+        const QString guard =
+            ImportedOrders::onceGuard(m_data.db(), row.value(QStringLiteral("hotel_id")), m_imported->orderId, keySql);
+        return guard.isEmpty() ? QStringList() : QStringList{guard};
+    });
+    // The imported order is a new row until it is stored or dropped.
+    connect(&list, &Dataset::stateChanged, this, [this](Dataset::State state) {
+        if (state != Dataset::State::Insert && m_imported) {
+            m_imported.reset();
+            Q_EMIT importedBookingChanged();
+        }
+    });
 }
 
 OrderEditorController::~OrderEditorController() = default;
@@ -83,7 +101,50 @@ QVariant OrderEditorController::roomOfRow() const
     return row < 0 ? QVariant() : rooms.value(row, QStringLiteral("room_id"));
 }
 
+void OrderEditorController::setImportedBooking(const ImportedBooking &booking)
+{
+    m_imported = booking;
+    Q_EMIT importedBookingChanged();
+}
+
+bool OrderEditorController::isImportedRow(const Dataset &list) const
+{
+    return m_imported && list.state() == Dataset::State::Insert
+        && list.text(QStringLiteral("referral_order_id")) == m_imported->orderId;
+}
+
+bool OrderEditorController::storedElsewhere()
+{
+    Dataset &list = orders();
+    if (!isImportedRow(list))
+        return false;
+    Database &db = m_data.db();
+    return db.query(ImportedOrders::storedStatement(db, list.value(QStringLiteral("hotel_id")), m_imported->orderId))
+               .size()
+        > 0;
+}
+
 void OrderEditorController::save()
+{
+    try {
+        saveOrder();
+    } catch (const VelmorError &) {
+        if (!storedElsewhere())
+            throw;
+        const QString orderId = m_imported->orderId;
+        Q_EMIT importedElsewhere();
+        orders().cancel();
+        Q_EMIT hideRequested();
+        restorePointer();
+        m_dialogs.message(tr("Booking %1 was imported at another desk meanwhile: its order there stays, and this copy "
+                             "is not saved.")
+                              .arg(orderId),
+                          Dialogs::Icon::None);
+        Q_EMIT saveActionEnded();
+    }
+}
+
+void OrderEditorController::saveOrder()
 {
     using namespace OrderEditorRules;
     commitBoxes();
@@ -127,7 +188,6 @@ void OrderEditorController::save()
     if (hidesAfterSave(text("status")))
         Q_EMIT hideRequested();
 
-    m_login.lContinue = true;
     restorePointer();
     // Re-reading stores a changed row first; a refused row reaches the caller here. After an
     // offer's SAVE stored the order and read the list, reading it again would only repeat that work.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ImportedBooking.h"
 #include "orders/StayConflicts.h"
 
 #include <QObject>
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Dataset;
 struct ResultSet;
@@ -35,8 +37,15 @@ public:
     // refused).
     void setCommitBoxes(std::function<void()> commit) { m_commitBoxes = std::move(commit); }
 
+    // The booking import's new order, the current row of the order list, comes from `booking`:
+    // it is stored only while no other desk stored that booking (ImportedOrders), for as long
+    // as it is a new row.
+    void setImportedBooking(const ImportedBooking &booking);
+    const std::optional<ImportedBooking> &importedBooking() const { return m_imported; }
+
     // The SAVE tile: the confirmation and invoice offers, the status they set, SAVE, and the list
-    // read again once.
+    // read again once. An imported booking that another desk stored meanwhile is dropped here,
+    // said so, and the import goes on.
     void save();
     // The close picture: offers to save an existing order with unsaved changes.
     void close();
@@ -59,9 +68,12 @@ public:
 Q_SIGNALS:
     void hideRequested();
     void servicesFocusRequested();
-    // The SAVE action ended with `lContinue` set and the list read again (the booking import
-    // takes its next booking once its order is stored).
+    // The SAVE action ended with the list read again (the booking import takes its next booking
+    // once its order is stored).
     void saveActionEnded();
+    // The imported booking on show was stored at another desk; this copy is dropped next.
+    void importedElsewhere();
+    void importedBookingChanged();
 
 private:
     Dataset &orders() const;
@@ -69,6 +81,10 @@ private:
     // The row's room when it is one of the property's rooms; null otherwise.
     QVariant roomOfRow() const;
     QString text(const char *field) const;
+    void saveOrder();
+    bool isImportedRow(const Dataset &list) const;
+    // After a refused store: whether the imported booking on show is stored at another desk.
+    bool storedElsewhere();
 
     TDataModule &m_data;
     LoginState &m_login;
@@ -78,4 +94,5 @@ private:
     std::unique_ptr<OrderMailing> m_noMailing;
     std::function<void()> m_commitBoxes;
     StayConflicts m_stays;
+    std::optional<ImportedBooking> m_imported;
 };

@@ -60,19 +60,22 @@ Dataset::PostCheck StayConflicts::postCheck()
                 if (!needsCheck(orders))
                     return {};
                 m_checking = stayOf(orders);
-                return Pricing::overlappingOrdersStatement(m_db, m_checking.checkin, m_checking.checkout, m_login.hid,
-                                                           m_checking.room, keySql);
+                // One value, so that a new order's check goes with its insert: the ids, comma-separated.
+                return QStringLiteral("SELECT GROUP_CONCAT(order_id) FROM (%1) AS overlapping")
+                    .arg(Pricing::overlappingOrdersStatement(m_db, m_checking.checkin, m_checking.checkout, m_login.hid,
+                                                             m_checking.room, keySql));
             },
             [this](const ResultSet &rows) {
+                QList<qlonglong> ids;
+                const QString found = rows.rows.value(0).value(0).toString();
+                for (const QString &id : found.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    ids << id.toLongLong();
                 bool news = false;
                 const bool sameStay = m_checking == m_warnedStay;
-                for (const QVariantList &row : rows.rows)
-                    news = news || !sameStay || !m_warnedOrders.contains(row.value(0).toLongLong());
+                for (qlonglong id : std::as_const(ids))
+                    news = news || !sameStay || !m_warnedOrders.contains(id);
                 if (!news)
                     return;
-                QList<qlonglong> ids;
-                for (const QVariantList &row : rows.rows)
-                    ids << row.value(0).toLongLong();
                 warned(m_checking, ids);
                 m_warn();
             }};

@@ -2,6 +2,7 @@
 
 #include "data/AppContext.h"
 #include "data/Dataset.h"
+#include "data/ImportedBooking.h"
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
 #include "orders/CardNumberBox.h"
@@ -103,6 +104,8 @@ TOrderInfo::TOrderInfo(AppContext &ctx, OrderCommands &commands, QWidget *mainWi
     connect(m_controller, &OrderEditorController::servicesFocusRequested, this,
             [this] { m_services->view()->setFocus(Qt::OtherFocusReason); });
     connect(m_controller, &OrderEditorController::saveActionEnded, this, &TOrderInfo::saveActionEnded);
+    connect(m_controller, &OrderEditorController::importedElsewhere, this, &TOrderInfo::importedElsewhere);
+    connect(m_controller, &OrderEditorController::importedBookingChanged, this, &TOrderInfo::showImportNote);
 
     Dataset &rooms = *m_ctx.data.UniQuery20;
     connect(&rooms, &QAbstractItemModel::modelReset, this, &TOrderInfo::reloadRoomList);
@@ -142,6 +145,14 @@ void TOrderInfo::buildHeader()
     QPalette titlePal = title->palette();
     titlePal.setColor(QPalette::WindowText, Qt::white);
     title->setPalette(titlePal);
+
+    m_importNote = new QLabel(this);
+    m_importNote->setObjectName(QStringLiteral("ImportNote"));
+    m_importNote->setFont(openSans(12));
+    m_importNote->setGeometry(16, 8, 430, 28);
+    m_importNote->setPalette(titlePal);
+    m_importNote->setTextFormat(Qt::PlainText);
+    m_importNote->hide();
 
     auto picture = [this](const char *name, const char *hint, const char *file, const QRect &place) {
         auto *b = new PictureButton(tr(hint), this);
@@ -484,6 +495,29 @@ void TOrderInfo::showEditor()
     show();
     raise();
     activateWindow();
+}
+
+void TOrderInfo::showImported(const ImportedBooking &booking)
+{
+    m_controller->setImportedBooking(booking);
+    showEditor();
+}
+
+// Which channel booking the new order comes from, and what it lacks, while it is not stored.
+void TOrderInfo::showImportNote()
+{
+    const std::optional<ImportedBooking> &booking = m_controller->importedBooking();
+    m_importNote->setVisible(booking.has_value());
+    if (!booking)
+        return;
+    QStringList parts{tr("Channel booking %1 of %2").arg(booking->position).arg(booking->count)};
+    if (booking->room.isNull())
+        parts << tr("room %1 (ID %2) is none of yours").arg(booking->roomDesc, booking->roomType);
+    if (!booking->cardProblem.isEmpty())
+        parts << tr("no card details");
+    m_importNote->setText(parts.join(QStringLiteral(", ")));
+    m_importNote->setToolTip(
+        booking->cardProblem.isEmpty() ? QString() : tr("The card request failed: %1").arg(booking->cardProblem));
 }
 
 void TOrderInfo::showEvent(QShowEvent *event)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 struct AppContext;
+struct ImportedBooking;
 class DatasetMapper;
 class DateBox;
 class FlatButton;
@@ -14,6 +15,7 @@ class OrderEditorController;
 class OrderMailing;
 class PictureButton;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class ServicesGrid;
 
@@ -38,15 +40,20 @@ public:
 public Q_SLOTS:
     // Shows the editor centred over the main window, without blocking.
     void showEditor();
+    // Shows the editor on the booking import's new order, the current row of the order list,
+    // made from `booking`.
+    void showImported(const ImportedBooking &booking);
     // The SAVE tile.
     void saveAction();
     // The close picture: offers to save an edited order, then hides.
     void closeAction();
 
 Q_SIGNALS:
-    // The SAVE action ended with `lContinue` set and the list read again (the booking import
-    // takes its next booking once its order is stored).
+    // The SAVE action ended with the list read again (the booking import takes its next booking
+    // once its order is stored).
     void saveActionEnded();
+    // The imported booking on show was stored at another desk; the editor drops its copy.
+    void importedElsewhere();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -69,6 +76,7 @@ private:
     void focusMoved(QWidget *old, QWidget *now);
     void paintBox(QWidget *box, bool focused);
     void colourStatusBox();
+    void showImportNote();
 
     void reloadServices();
     void sendMail();
@@ -80,6 +88,7 @@ private:
     QHash<QWidget *, Look> m_looks;
     QColor m_statusColour;
 
+    QLabel *m_importNote = nullptr;   // which channel booking the order comes from
     PictureButton *m_closePicture = nullptr;
     FlatButton *m_saveTile = nullptr;
     QLineEdit *m_referralId = nullptr;

@@ -177,6 +177,12 @@ Config Config::load(const Source &source)
     c.channel.endpoint = text(ini, "channel", "endpoint");
     c.channel.maxAnswerMegabytes = positiveNumber(ini, "channel", "max_answer_mb", c.channel.maxAnswerMegabytes);
     c.channel.timeoutSeconds = positiveNumber(ini, "channel", "timeout_seconds", c.channel.timeoutSeconds);
+    c.channel.overlapMinutes = number(ini, "channel", "overlap_minutes", c.channel.overlapMinutes);
+    if (c.channel.overlapMinutes < 0)
+        throw VelmorError(QStringLiteral("%1: the value of [channel] overlap_minutes must not be negative: %2")
+                              .arg(ini.path())
+                              .arg(c.channel.overlapMinutes));
+    c.channel.maxBookings = positiveNumber(ini, "channel", "max_bookings", c.channel.maxBookings);
     c.cards.keepCvvHours = positiveNumber(ini, "cards", "keep_cvv_hours", c.cards.keepCvvHours);
     c.cards.keepDays = positiveNumber(ini, "cards", "keep_days", c.cards.keepDays);
 

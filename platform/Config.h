@@ -58,6 +58,10 @@ struct ChannelSettings
     QString endpoint;              // base URL of the channel manager's XML interface
     int maxAnswerMegabytes = 10;   // a larger answer is refused before it is shown or read
     int timeoutSeconds = 60;       // one exchange, from sending to the last byte of the answer
+    // The next import window starts this long before the moment the last booking list was
+    // asked for, so that a difference between the two clocks loses no booking.
+    int overlapMinutes = 10;
+    int maxBookings = 500;   // bookings taken from one answer; the rest wait for the next import
 };
 
 // The fixed parts of the invoice and receipt documents. A picture is a file (SVG, PNG or JPEG);

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 HttpClient::HttpClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) { }
 
@@ -93,10 +94,23 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
     };
     if (sink)
         connect(reply, &QNetworkReply::readyRead, this, drain);
+    // A deadline for the whole transfer: the transfer time-out alone starts again with every byte,
+    // so an answer that trickles in would hold the caller for as long as it trickles.
+    bool pastDeadline = false;
+    QTimer deadline;
+    if (limits.timeoutMs > 0) {
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, reply, [reply, &pastDeadline] {
+            pastDeadline = true;
+            reply->abort();
+        });
+        deadline.start(limits.timeoutMs);
+    }
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
     disconnect(reply, nullptr, this, nullptr);
     if (limits.maxBodyBytes > 0 && !tooLarge && reply->bytesAvailable() > limits.maxBodyBytes)
         tooLarge = true;
@@ -129,9 +143,14 @@ HttpResponse HttpClient::run(const QByteArray &verb, QNetworkRequest request, co
     reply->deleteLater();
     Q_EMIT transferFinished();
 
+    if (pastDeadline)
+        throw VelmorError(QStringLiteral("%1 did not answer within %2 seconds: its whole answer must arrive within "
+                                         "that time, and nothing of it was used")
+                              .arg(request.url().host())
+                              .arg(limits.timeoutMs / 1000.0));
     if (response.status >= 400)
         throw VelmorError(QStringLiteral("HTTP/1.1 %1 %2").arg(response.status).arg(reason));
-    // Nothing here aborts a transfer but the limit above: a cancelled one ran out of time.
+    // Nothing else here aborts a transfer but the limits above: a cancelled one ran out of time.
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
         throw VelmorError(QStringLiteral("%1 did not answer within %2 seconds")
                               .arg(request.url().host())

@@ -20,7 +20,9 @@ struct HttpResponse
 // Limits of one transfer.
 struct HttpLimits
 {
-    int timeoutMs = 0;         // 0: the client's time-out
+    // The whole transfer, from sending to the last byte of the answer, however steadily bytes
+    // arrive; 0: the client's time-out, which counts from the last byte that came.
+    int timeoutMs = 0;
     qint64 maxBodyBytes = 0;   // 0: any size; a longer answer is cut off and raises VelmorError
 };
 

@@ -64,7 +64,6 @@ private Q_SLOTS:
         app.window->passwordEdit()->setText(QStringLiteral("wrong"));
         app.window->findChild<FlatButton *>(QStringLiteral("LoginButton"))->click();
         QCOMPARE(app.window->login().hid, QStringLiteral("0"));
-        app.window->login().NAME = QStringLiteral("Imported Guest");
         failingButton(app, QStringLiteral("Boom"))->click();
         const ResultSet row = app.db.admin().query(QStringLiteral("select * from errors"));
         QCOMPARE(row.size(), 1);
@@ -72,8 +71,7 @@ private Q_SLOTS:
         QVERIFY(!row.value(0, QStringLiteral("hotel_id")).isNull());
         QCOMPARE(row.value(0, QStringLiteral("user")).toString(), QStringLiteral("nobody@test"));
         QCOMPARE(row.value(0, QStringLiteral("ip")).toString(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(row.value(0, QStringLiteral("exception")).toString(),
-                 QStringLiteral("Imported Guest: FlatButton Boom"));
+        QCOMPARE(row.value(0, QStringLiteral("exception")).toString(), QStringLiteral(": FlatButton Boom"));
         QCOMPARE(app.dialogs.messages.last(), QStringLiteral("Boom"));
     }
 

@@ -219,6 +219,77 @@ private Q_SLOTS:
         QCOMPARE(ChannelImportRules::decimal(u"12345.67"_s).value_or(0), 12345.67);
     }
 
+    // What a booking becomes: the edges of what an order can hold, and values left to the
+    // manager because they cannot be read.
+    void bookingsBecomeOrdersOrAreSetAside_data()
+    {
+        QTest::addColumn<QStringList>("values");   // order id, start, end, total, room price
+        QTest::addColumn<QString>("setAside");     // the reason; empty: an order
+        QTest::addColumn<QString>("order");        // nights | check-out | total cents | price cents
+        const QString id100(100, u'x');
+        QTest::newRow("plain") << QStringList{u"A-1"_s, u"2015-08-01"_s, u"2015-08-03"_s, u"150.50"_s, u"75.25"_s}
+                               << QString() << u"3 | 2015-08-04 | 15050 | 7525"_s;
+        QTest::newRow("a year") << QStringList{u"A-1"_s, u"2016-01-01"_s, u"2016-12-31"_s, u"0"_s, u"0"_s} << QString()
+                                << u"366 | 2017-01-01 | 0 | 0"_s;
+        QTest::newRow("over a year") << QStringList{u"A-1"_s, u"2015-01-01"_s, u"2016-01-02"_s, u"1"_s, u"1"_s}
+                                     << u"its stay of 367 nights is longer than a year"_s << QString();
+        QTest::newRow("end before start") << QStringList{u"A-1"_s, u"2015-08-02"_s, u"2015-08-01"_s, u"1"_s, u"1"_s}
+                                          << u"it ends on 2015-08-01, before it starts on 2015-08-02"_s << QString();
+        QTest::newRow("last day a date holds")
+            << QStringList{u"A-1"_s, u"9999-12-30"_s, u"9999-12-30"_s, u"1"_s, u"1"_s} << QString()
+            << u"1 | 9999-12-31 | 100 | 100"_s;
+        QTest::newRow("departure past it") << QStringList{u"A-1"_s, u"9999-12-31"_s, u"9999-12-31"_s, u"1"_s, u"1"_s}
+                                           << u"its dates lie outside the days an order can hold"_s << QString();
+        QTest::newRow("before the first day") << QStringList{u"A-1"_s, u"0999-12-31"_s, u"1000-01-01"_s, u"1"_s, u"1"_s}
+                                              << u"its dates lie outside the days an order can hold"_s << QString();
+        QTest::newRow("largest amount") << QStringList{u"A-1"_s, u"2015-08-01"_s, u"2015-08-01"_s, u"100000.00"_s,
+                                                       u"100000"_s}
+                                        << QString() << u"1 | 2015-08-02 | 10000000 | 10000000"_s;
+        QTest::newRow("over it") << QStringList{u"A-1"_s, u"2015-08-01"_s, u"2015-08-01"_s, u"100000.01"_s, u"1"_s}
+                                 << u"its total price 100000.01 is over 100000.00"_s << QString();
+        QTest::newRow("no number fits") << QStringList{u"A-1"_s, u"2015-08-01"_s, u"2015-08-01"_s, u"1"_s, u"1e300"_s}
+                                        << u"its room price 1e300 is over 100000.00"_s << QString();
+        QTest::newRow("negative") << QStringList{u"A-1"_s, u"2015-08-01"_s, u"2015-08-01"_s, u"-0.01"_s, u"1"_s}
+                                  << u"its total price -0.01 is negative"_s << QString();
+        QTest::newRow("unreadable: left to the editor")
+            << QStringList{u"A-1"_s, u"soon"_s, u"2015-08-01"_s, u"n/a"_s, u""_s} << QString()
+            << u"- | 2015-08-02 | - | -"_s;
+        QTest::newRow("order id of 100") << QStringList{id100, u"2015-08-01"_s, u"2015-08-01"_s, u"1"_s, u"1"_s}
+                                         << QString() << u"1 | 2015-08-02 | 100 | 100"_s;
+        QTest::newRow("order id of 101") << QStringList{id100 + u'y', u"2015-08-01"_s, u"2015-08-01"_s, u"1"_s, u"1"_s}
+                                         << u"its order id is longer than 100 characters"_s << QString();
+        QTest::newRow("no order id") << QStringList{QString(), u"2015-08-01"_s, u"2015-08-01"_s, u"1"_s, u"1"_s}
+                                     << u"it has no order id"_s << QString();
+    }
+    void bookingsBecomeOrdersOrAreSetAside()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QString, setAside);
+        QFETCH(QString, order);
+        ChannelBooking b;
+        b.orderId = values.at(0);
+        b.startDate = values.at(1);
+        b.endDate = values.at(2);
+        b.totalPrice = values.at(3);
+        b.roomPrice = values.at(4);
+        const ChannelImportRules::Decision d = ChannelImportRules::decide(b);
+        QCOMPARE(d.setAside, setAside);
+        if (!setAside.isEmpty())
+            return;
+        const auto cents = [](const std::optional<qint64> &c) { return c ? QString::number(*c) : u"-"_s; };
+        QCOMPARE(
+            QStringList({d.order.nights ? QString::number(*d.order.nights) : u"-"_s,
+                         d.order.checkout.toString(Qt::ISODate), cents(d.order.totalCents), cents(d.order.priceCents)})
+                .join(u" | "_s),
+            order);
+        QCOMPARE(d.order.orderId, b.orderId);
+        // Another text anywhere in the booking is another booking for the set-aside memory.
+        ChannelBooking changed = b;
+        changed.note = u"x"_s;
+        QVERIFY(ChannelImportRules::fingerprint(changed) != ChannelImportRules::fingerprint(b));
+        QCOMPARE(ChannelImportRules::fingerprint(b).size(), 40);
+    }
+
     void placeholders_data()
     {
         QTest::addColumn<QString>("text");

@@ -402,6 +402,19 @@ private Q_SLOTS:
         QCOMPARE(m_db->scalar(QStringLiteral("select exception from errors")).toString(), text);
     }
 
+    // An insert of several rows is stored whole, parentheses and quotes inside its texts
+    // included; one of one row the same.
+    void insertsOneOrSeveralRows()
+    {
+        auto dm = module();
+        Database &db = dm->db();
+        db.execute(db.format(u"INSERT INTO room (hotel_id, title, channel_id) VALUES (42, ?, 'a'), (42, ?, 'b')"_s,
+                             {u"Twin (2), "_s, u"O'Hara's) ("_s}));
+        db.execute(db.format(u"INSERT INTO room (hotel_id, title, channel_id) VALUES (42, ?, 'c')"_s, {u"x), (y"_s}));
+        QCOMPARE(m_db->admin().query(u"SELECT title FROM room WHERE hotel_id = 42 ORDER BY channel_id"_s).rows,
+                 (QList<QVariantList>{{u"Twin (2), "_s}, {u"O'Hara's) ("_s}, {u"x), (y"_s}}));
+    }
+
     void everyStatementIsOneCountedRoundTrip()
     {
         auto dm = module();

@@ -56,6 +56,19 @@ inline QString bookingXml(const QString &orderId, const BookingElements &changes
         + el("RoomDesc") + el("Price") + QStringLiteral("</Room></Rooms></Booking>");
 }
 
+// The closing message of an import that went through: its counts, then `lines`.
+inline QString doneMessage(int imported, int alreadyThere = 0, int setAside = 0, int cancelled = 0,
+                           const QStringList &lines = {})
+{
+    QStringList all{QStringLiteral("Imported %1, already there %2, set aside %3, cancelled at the channel %4.")
+                        .arg(imported)
+                        .arg(alreadyThere)
+                        .arg(setAside)
+                        .arg(cancelled)};
+    all << lines;
+    return QStringLiteral("Channel synchronization done\n\n") + all.join(QLatin1Char('\n'));
+}
+
 inline QByteArray bookingList(const QStringList &bookings)
 {
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BookingListResponse><Bookings>")

@@ -1,10 +1,12 @@
 #include "ChannelFixture.h"
 
+#include "app/ErrorCapture.h"
 #include "integrations/BookingImport.h"
 #include "orders/TOrderInfoBoxes.h"
 #include "settings/ChannelManagerPage.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 
@@ -12,7 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kDone = QStringLiteral("Channel synchronization done");
 // The editor's SAVE warns when a stored stay now overlaps another order of the room; bookings
 // of the same room and nights imported one after the other meet it.
 const QString kBooked = QStringLiteral("This room already booked - please check availability !");
@@ -74,10 +75,11 @@ private Q_SLOTS:
             "nights, "
             "total, prepay, status) VALUES (%1, %2, 1, '%3', '2015-08-01', '2015-08-03', '%4', 50, 2, 100, 0, '%5')");
         QTest::newRow("no bookings") << QStringList() << bookingList({}) << u"referral_order_id"_s << QStringList()
-                                     << QStringList{kDone} << QStringList() << u""_s;
+                                     << QStringList{doneMessage(0)} << QStringList() << u""_s;
         QTest::newRow("no BookingListResponse")
             << QStringList() << QByteArray("<Fault><Text>Denied</Text></Fault>") << u"referral_order_id"_s
-            << QStringList() << QStringList{kDone} << QStringList() << u""_s;
+            << QStringList() << QStringList{doneMessage(0)} << QStringList() << u""_s;
+        // Only the property's own orders count: B-1 is another property's order.
         QTest::newRow("already imported")
             << QStringList{order.arg(57).arg(42).arg(u"A-1"_s, u"Anna Example"_s, u"New"_s),
                            order.arg(3).arg(43).arg(u"B-1"_s, u"Other Guest"_s, u"New"_s),
@@ -88,13 +90,13 @@ private Q_SLOTS:
                                         {u"RoomDesc"_s, u"Deluxe"_s}}),
                             bookingXml(u"B-1"_s, {{u"IsCancellation"_s, u"true"_s}}),
                             bookingXml(u"D-1"_s, {{u"IsCancellation"_s, u"true"_s}})})
-            << u"referral_order_id"_s << QStringList()
-            << QStringList{u"Unknown room: Deluxe ID : 999"_s,
-                           kDone + u"\n\nCancelled at the channel: invoice 57, Anna Example, 2015-08-01"_s}
+            << u"referral_order_id, status"_s << QStringList{u"B-1 | Canceled"_s}
+            << QStringList{doneMessage(1, 2, 0, 1,
+                                       {u"Cancelled at the channel: invoice 57, Anna Example, 2015-08-01"_s})}
             << QStringList{u"A-1"_s, u"B-1"_s, u"D-1"_s} << u""_s;
         QTest::newRow("new cancellation")
             << QStringList() << bookingList({bookingXml(u"C-1"_s, {{u"IsCancellation"_s, u"true"_s}})})
-            << u"referral_order_id, status"_s << QStringList{u"C-1 | Canceled"_s} << QStringList{kDone}
+            << u"referral_order_id, status"_s << QStringList{u"C-1 | Canceled"_s} << QStringList{doneMessage(1)}
             << QStringList{u"C-1"_s} << u""_s;
         QTest::newRow("stay")
             << QStringList()
@@ -102,7 +104,7 @@ private Q_SLOTS:
                             bookingXml(u"S-2"_s, {{u"StartDate"_s, u"2015-08-05"_s}, {u"EndDate"_s, u"2015-08-05"_s}})})
             << u"referral_order_id, checkin, checkout, nights"_s
             << QStringList{u"S-1 | 2015-08-01 | 2015-08-04 | 3"_s, u"S-2 | 2015-08-05 | 2015-08-06 | 1"_s}
-            << QStringList{kDone} << QStringList{u"S-1"_s, u"S-2"_s} << u""_s;
+            << QStringList{doneMessage(2)} << QStringList{u"S-1"_s, u"S-2"_s} << u""_s;
         QTest::newRow("referral names") << QStringList()
                                         << bookingList({bookingXml(u"R-1"_s, {{u"Channel"_s, u"bnw"_s}}),
                                                         bookingXml(u"R-2"_s, {{u"Channel"_s, u"Boo"_s}}),
@@ -112,13 +114,13 @@ private Q_SLOTS:
                                         << u"referral_order_id, referral"_s
                                         << QStringList{u"R-1 | www"_s, u"R-2 | Boo"_s, u"R-3 | Airbnb"_s,
                                                        u"R-4 | exp"_s, u"R-5 | Booking"_s}
-                                        << QStringList{kBooked, kBooked, kBooked, kBooked, kDone}
+                                        << QStringList{kBooked, kBooked, kBooked, kBooked, doneMessage(5)}
                                         << QStringList{u"R-1"_s, u"R-2"_s, u"R-3"_s, u"R-4"_s, u"R-5"_s} << u""_s;
         QTest::newRow("decimal point whatever the locale")
             << QStringList()
             << bookingList({bookingXml(u"T-1"_s, {{u"TotalPrice"_s, u"150.50"_s}, {u"Price"_s, u"75.25"_s}})})
-            << u"referral_order_id, total, price"_s << QStringList{u"T-1 | 150.5 | 75.25"_s} << QStringList{kDone}
-            << QStringList{u"T-1"_s} << u"de_DE"_s;
+            << u"referral_order_id, total, price"_s << QStringList{u"T-1 | 150.5 | 75.25"_s}
+            << QStringList{doneMessage(1)} << QStringList{u"T-1"_s} << u"de_DE"_s;
         QTest::newRow("nothing from the booking before")
             << QStringList()
             << bookingList({bookingXml(u"P-1"_s),
@@ -130,17 +132,17 @@ private Q_SLOTS:
             << u"referral_order_id, name, phone, email, comment"_s
             << QStringList{u"P-1 | Anna Example | +370 600 00001 | anna@example.test | Late arrival"_s,
                            u"P-2 | Anna  | NULL | NULL | NULL"_s}
-            << QStringList{kBooked, kDone} << QStringList{u"P-1"_s, u"P-2"_s} << u""_s;
+            << QStringList{kBooked, doneMessage(2)} << QStringList{u"P-1"_s, u"P-2"_s} << u""_s;
         QTest::newRow("first orders of the property")
             << QStringList{order.arg(900).arg(43).arg(u"other"_s, u"Other"_s, u"New"_s)}
             << bookingList({bookingXml(u"I-1"_s), bookingXml(u"I-2"_s)}) << u"referral_order_id, invoice"_s
-            << QStringList{u"I-1 | 1"_s, u"I-2 | 2"_s} << QStringList{kBooked, kDone} << QStringList{u"I-1"_s, u"I-2"_s}
-            << u""_s;
+            << QStringList{u"I-1 | 1"_s, u"I-2 | 2"_s} << QStringList{kBooked, doneMessage(2)}
+            << QStringList{u"I-1"_s, u"I-2"_s} << u""_s;
         QTest::newRow("after the largest invoice")
             << QStringList{order.arg(41).arg(42).arg(u"x1"_s, u"G"_s, u"New"_s),
                            order.arg(57).arg(42).arg(u"x2"_s, u"G"_s, u"New"_s)}
             << bookingList({bookingXml(u"I-1"_s)}) << u"referral_order_id, invoice"_s << QStringList{u"I-1 | 58"_s}
-            << QStringList{kBooked, kDone} << QStringList{u"I-1"_s} << u""_s;
+            << QStringList{kBooked, doneMessage(1)} << QStringList{u"I-1"_s} << u""_s;
         QTest::newRow("two rooms: the first")
             << QStringList()
             << bookingList({withRooms(bookingXml(u"M-1"_s),
@@ -148,18 +150,18 @@ private Q_SLOTS:
                                       u"<Price>40</Price></Room><Room><ChannelRoomType>111</ChannelRoomType>"_s
                                       u"<RoomDesc>Double</RoomDesc><Price>60</Price></Room>"_s)})
             << QString(u"referral_order_id, %1, price"_s).arg(QLatin1String(kRoomTitle))
-            << QStringList{u"M-1 | Single | 40"_s} << QStringList{kDone} << QStringList{u"M-1"_s} << u""_s;
+            << QStringList{u"M-1 | Single | 40"_s} << QStringList{doneMessage(1)} << QStringList{u"M-1"_s} << u""_s;
         QTest::newRow("room type taken literally")
             << QStringList{u"INSERT INTO room (hotel_id, title, channel_id) VALUES (42, 'Decoy', '50XYoff''x'), "_s
                            u"(42, 'Literal', '7,50%_off''x')"_s}
             << bookingList({bookingXml(u"L-1"_s, {{u"ChannelRoomType"_s, u"50%_off'x"_s}})})
             << QString(u"referral_order_id, %1"_s).arg(QLatin1String(kRoomTitle)) << QStringList{u"L-1 | Literal"_s}
-            << QStringList{kDone} << QStringList{u"L-1"_s} << u""_s;
+            << QStringList{doneMessage(1)} << QStringList{u"L-1"_s} << u""_s;
         QTest::newRow("byte-order mark") << QStringList()
                                          << QByteArray("\xEF\xBB\xBF")
                 + bookingList({bookingXml(u"U-1"_s, {{u"CustomerFName"_s, u"Jūratė"_s}})})
                                          << u"referral_order_id, name"_s << QStringList{u"U-1 | Jūratė Example"_s}
-                                         << QStringList{kDone} << QStringList{u"U-1"_s} << u""_s;
+                                         << QStringList{doneMessage(1)} << QStringList{u"U-1"_s} << u""_s;
     }
     void bookingsBecomeOrders()
     {
@@ -199,7 +201,8 @@ private Q_SLOTS:
         // Orders that were there already are left as they were.
         QCOMPARE(rows(db, QStringLiteral("SELECT * FROM orders WHERE order_id <= %1 ORDER BY order_id").arg(lastId)),
                  before);
-        QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:30:00"));
+        // The next window starts ten minutes before this one's list was asked for.
+        QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:20:00"));
         QVERIFY(f.errorRows().isEmpty());
     }
 
@@ -233,7 +236,6 @@ private Q_SLOTS:
         f.sync();
         QVERIFY(f.channel().importWaiting());
         QVERIFY(f.editor()->isVisible());
-        QVERIFY(!f.state().lContinue);
         Dataset &o = f.orders();
         QCOMPARE(o.state(), Dataset::State::Insert);
         const QVariantMap expected{{u"invoice"_s, 1},
@@ -267,6 +269,9 @@ private Q_SLOTS:
         }
         QCOMPARE(f.editor()->boxText(QStringLiteral("NameBox")), QStringLiteral("Anna Example"));
         QCOMPARE(f.orderCount(), 0);
+        // An error recorded meanwhile starts with the first name of the booking's guest.
+        f.app.window->errorCapture().report(u"FlatButton"_s, u"Boom"_s);
+        QCOMPARE(f.errorRows(), QStringList{u"Anna: FlatButton Boom"_s});
     }
 
     // One booking after another: the second is not asked for before the first is saved, and
@@ -307,8 +312,8 @@ private Q_SLOTS:
         f.orders().setText(u"staff"_s, u"Lina"_s);
         f.orders().post();
         QVERIFY(f.app.db.scalar(u"SELECT source FROM order_history WHERE field = 'staff'"_s).isNull());
-        QCOMPARE(f.app.dialogs.messages, (QStringList{kBooked, kDone}));
-        QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:30:00"));
+        QCOMPARE(f.app.dialogs.messages, (QStringList{kBooked, doneMessage(2)}));
+        QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:20:00"));
         QCOMPARE(sync->text(), QStringLiteral("SYNC"));
         QVERIFY(sync->toolTip().isEmpty());
     }
@@ -401,17 +406,18 @@ private Q_SLOTS:
         f.save();
         QVERIFY(!f.channel().importWaiting());
         QCOMPARE(f.orderCount(), 2);
-        QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:30:00"));
+        QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:20:00"));
     }
 
     void anUnknownRoomIsLeftToTheEditor_data()
     {
         QTest::addColumn<QString>("roomType");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such room type") << u"999"_s << u"Unknown room: Deluxe ID : 999"_s;
-        QTest::newRow("no room type") << QString() << u"Unknown room: Deluxe ID : "_s;
+        QTest::newRow("no such room type") << u"999"_s << u"Unknown room: Deluxe ID : 999 (1 booking)"_s;
+        QTest::newRow("no room type") << QString() << u"Unknown room: Deluxe ID :  (1 booking)"_s;
     }
-    // The order is made without a room; the editor's own check asks for one before it saves.
+    // The order is made without a room; the editor says so and its own check asks for one before
+    // it saves. The closing message names the room once, with no box per booking on the way.
     void anUnknownRoomIsLeftToTheEditor()
     {
         QFETCH(QString, roomType);
@@ -421,9 +427,11 @@ private Q_SLOTS:
         f.fake.listAnswer =
             bookingList({bookingXml(u"K-1"_s, {{u"ChannelRoomType"_s, roomType}, {u"RoomDesc"_s, u"Deluxe"_s}})});
         f.sync();
-        QCOMPARE(f.app.dialogs.messages, QStringList{message});
+        QVERIFY(f.app.dialogs.messages.isEmpty());
         QVERIFY(f.orders().isNull(QStringLiteral("room_id")));
-        QVERIFY(f.state().ROOM.isEmpty());
+        auto *note = f.editor()->findChild<QLabel *>(QStringLiteral("ImportNote"));
+        QVERIFY(note->isVisible());
+        QVERIFY2(note->text().contains(QLatin1String("Deluxe")), qPrintable(note->text()));
         f.save();
         QCOMPARE(f.app.dialogs.messages.last(), QStringLiteral("Please select one of your rooms"));
         QVERIFY(f.channel().importWaiting());
@@ -437,7 +445,11 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         f.save();
         QVERIFY(!f.channel().importWaiting());
-        QCOMPARE(f.app.dialogs.messages.last(), kDone);
+        QCOMPARE(
+            f.app.dialogs.messages.last(),
+            doneMessage(1, 0, 0, 0,
+                        {u"Orders made without a room, to be given one in the order editor:"_s, u"  "_s + message}));
+        QVERIFY(note->isHidden());
         QCOMPARE(
             f.app.db.scalar(QStringLiteral("SELECT room_id FROM orders WHERE referral_order_id = 'K-1'")).toLongLong(),
             f.single);

@@ -284,7 +284,8 @@ private Q_SLOTS:
         const QStringList lines = f.app.dialogs.messages.first().split(u'\n');
         QCOMPARE(lines.first(), u"Channel synchronization done"_s);
         QCOMPARE(lines.mid(1),
-                 (QStringList{QString(), u"Booking-site calendars read: 1 of 2"_s,
+                 (QStringList{QString(), u"Imported 0, already there 0, set aside 0, cancelled at the channel 0."_s,
+                              QString(), u"Booking-site calendars read: 1 of 2"_s,
                               u"Calendar \"Broken\" of room \"Single\" was not read: the answer is not a calendar"_s,
                               u"Room calendars uploaded: 2"_s,
                               u"Nights held both by an order and by a booking-site calendar:"_s,

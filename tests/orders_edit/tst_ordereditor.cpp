@@ -517,7 +517,7 @@ private Q_SLOTS:
                                     .email = email.isEmpty() ? QVariant() : QVariant(email)});
         f->openOrder(id);
         f->type("NameBox", QStringLiteral("Saved name"));
-        f->login().lContinue = false;
+        QSignalSpy ended(f->editor, &TOrderInfo::saveActionEnded);
         f->app.dialogs.answers = {yes};
         f->data().db().resetCounters();
 
@@ -532,7 +532,7 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("name"), id).toString(), QStringLiteral("Saved name"));
         QCOMPARE(f->mailing.sent, mail.isEmpty() ? QStringList{} : QStringList{mail});
         QCOMPARE(f->editor->isVisible(), !hides);
-        QVERIFY(f->login().lContinue);
+        QCOMPARE(ended.size(), 1);
         QCOMPARE(f->orders().state(), Dataset::State::Browse);
         QCOMPARE(f->orders().value(QStringLiteral("order_id")).toLongLong(), id);
         QVERIFY(f->app.dialogs.messages.isEmpty());
@@ -586,13 +586,14 @@ private Q_SLOTS:
         f->openList();
         f->tile("cxButton65")->click();
         f->type("EmailBox", QStringLiteral("guest@test.lt"));
+        QSignalSpy ended(f->editor, &TOrderInfo::saveActionEnded);
 
         f->box<FlatButton>("SaveTile")->click();
 
         QCOMPARE(f->app.dialogs.messages, QStringList{QStringLiteral("Please select one of your rooms")});
         QVERIFY(f->app.dialogs.questions.isEmpty());
         QVERIFY(f->editor->isVisible());
-        QVERIFY(!f->login().lContinue);
+        QCOMPARE(ended.size(), 0);
         QCOMPARE(f->orders().state(), Dataset::State::Insert);
         QCOMPARE(f->app.db.scalar(QStringLiteral("select count(*) from orders")).toInt(), 0);
     }
@@ -603,12 +604,13 @@ private Q_SLOTS:
         f->tile("cxButton65")->click();
         f->chooseRoom(f->double1);   // no dates: priced with no nights, total 0
         f->app.dialogs.messages.clear();
-        f->login().lContinue = false;
+        QSignalSpy ended(f->editor, &TOrderInfo::saveActionEnded);
 
         f->box<FlatButton>("SaveTile")->click();
 
         QCOMPARE(f->app.dialogs.messages, QStringList{QStringLiteral("Field 'checkin' must have a value")});
-        QVERIFY(f->login().lContinue);
+        // A refused row is no stored order: an import waiting on it does not go on.
+        QCOMPARE(ended.size(), 0);
         QVERIFY(!f->editor->isVisible());   // "New" hides
         QCOMPARE(f->orders().state(), Dataset::State::Insert);
     }

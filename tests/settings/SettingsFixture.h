@@ -15,7 +15,7 @@
 
 // Logs a property in the way the login does (datasets loaded, empty lists offered a new row,
 // gates announced), without the login page.
-inline SettingsPages *loginForSettings(TestApp &app, int hid, bool operatorProperty, bool demoProperty,
+inline SettingsPages *loginForSettings(ScriptedApp &app, int hid, bool operatorProperty, bool demoProperty,
                                        const QString &htype = QStringLiteral("Hotel"))
 {
     AppContext &ctx = app.ctx();
