@@ -5,9 +5,7 @@
 #include "data/ImportedBooking.h"
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
-#include "orders/CardNumberBox.h"
 #include "orders/OrderEditorController.h"
-#include "orders/OrderHistoryList.h"
 #include "orders/TOrderInfoBoxes.h"
 #include "orders/TOrderInfoRules.h"
 #include "orders/TOrderInfoServices.h"
@@ -328,24 +326,6 @@ void TOrderInfo::buildGroups(QWidget *panel)
     place(tr("cvv2:"), line("Cvv2Box", QStringLiteral("cv"), white), nullptr, 996, 58, 154, rowTop(3));
 }
 
-QWidget *TOrderInfo::cardNumberBox()
-{
-    auto *card = new CardNumberBox;
-    card->setObjectName(QStringLiteral("CodeBox"));
-    m_mapper->addControl(card, QStringLiteral("cc"),
-                         {[card] { return card->number(); }, [card](const QString &text) { card->setNumber(text); }});
-    connect(card, &QLineEdit::textEdited, m_mapper, [this, card] { m_mapper->userEdited(card); });
-    connect(card, &QLineEdit::editingFinished, m_mapper, [this, card] { m_mapper->editingFinished(card); });
-    connect(card, &CardNumberBox::showRequested, this, [this, card] {
-        guarded(m_ctx.errors, card, [this, card] {
-            m_controller->recordCardShown();
-            card->reveal();
-        });
-    });
-    setLook(card, QApplication::palette().color(QPalette::Base));
-    return card;
-}
-
 void TOrderInfo::buildServices(QWidget *panel)
 {
     const int top = rowTop(5) + 6;
@@ -397,25 +377,7 @@ void TOrderInfo::buildServices(QWidget *panel)
     m_mapper->addTextEdit(comments, QStringLiteral("comment"));
     setLook(comments, QApplication::palette().color(QPalette::Base));
 
-    // The order's history takes the comments' place while it is shown.
-    auto *history = new OrderHistoryList(panel);
-    history->setGeometry(comments->geometry());
-    history->hide();
-    auto *historyTile = new FlatButton(tr("HISTORY"), panel);
-    historyTile->setObjectName(QStringLiteral("HistoryTile"));
-    historyTile->setAccessibleName(tr("History"));
-    historyTile->setFont(openSans(13, true));
-    historyTile->setIdleColor(Colors::darkTeal);
-    historyTile->setHotColor(Colors::orange);
-    historyTile->setGeometry(kPanel.width() - 10 - 127, top + 24, 127, 40);
-    connectGuarded(m_ctx.errors, historyTile, &QPushButton::clicked, this, [this, history, comments, commentsLabel] {
-        const bool showing = history->isHidden();
-        if (showing)
-            history->showRows(m_controller->history());
-        history->setVisible(showing);
-        comments->setVisible(!showing);
-        commentsLabel->setText(showing ? tr("History:") : tr("Comments:"));
-    });
+    buildHistory(panel, comments, commentsLabel, top);
 
     m_saveTile = new FlatButton(tr("SAVE"), panel);
     m_saveTile->setObjectName(QStringLiteral("SaveTile"));
