@@ -1,6 +1,7 @@
 #include "orders/TOrderInfo.h"
 
 #include "data/AppContext.h"
+#include "data/Database.h"
 #include "orders/CardNumberBox.h"
 #include "orders/OrderEditorController.h"
 #include "orders/OrderHistoryList.h"
