@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/ProvisionCommand.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -37,6 +39,12 @@ void describe(QCommandLineParser &parser)
     QCommandLineOption exitWhenShown(kExitWhenShown, QStringLiteral("End once the login page is shown."));
     exitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(exitWhenShown);
+    parser.addOption({QStringLiteral("provision-property"),
+                      QCoreApplication::translate("CommandLine",
+                                                  "Give property <id> a database account and schema of its own, "
+                                                  "with --admin-config <file> naming the server and an account "
+                                                  "that may create them (see the README)."),
+                      QStringLiteral("id")});
 }
 
 bool asksForHelpOrVersion(int argc, char **argv)
@@ -59,6 +67,12 @@ QString CommandLine::version()
 
 std::optional<int> CommandLine::answerWithoutWindow(int &argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--provision-property", 20) == 0) {
+            QCoreApplication core(argc, argv);
+            return ProvisionCommand::run(QCoreApplication::arguments());
+        }
+    }
     if (!asksForHelpOrVersion(argc, argv))
         return std::nullopt;
     QCoreApplication core(argc, argv);

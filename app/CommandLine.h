@@ -8,7 +8,8 @@
 // hidden --exit-when-shown that measures the start).
 namespace CommandLine {
 
-// Answers --help and --version without opening a window (they work without a display). Returns
+// Answers --help, --version and --provision-property without opening a window (they work
+// without a display). Returns
 // the exit code when the program should end.
 std::optional<int> answerWithoutWindow(int &argc, char **argv);
 

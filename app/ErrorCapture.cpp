@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/LoginState.h"
 #include "data/TDataModule.h"
+#include "platform/CardNumbers.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
@@ -77,8 +78,10 @@ void ErrorCapture::addSecret(const QString &secret)
         m_knownSecrets << secret;
 }
 
-QString ErrorCapture::scrub(const QString &text) const
+QString ErrorCapture::scrub(const QString &rawText) const
 {
+    // A card number never shows in a message nor lands in the error log.
+    const QString text = CardNumbers::maskAll(rawText);
     QStringList secrets = m_knownSecrets;
     if (m_sources && m_sources->secrets)
         secrets << m_sources->secrets();

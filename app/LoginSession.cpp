@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/ErrorLog.h"
 #include "data/LoginState.h"
+#include "data/OrderHistory.h"
 #include "data/TDataModule.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
@@ -43,7 +44,7 @@ QString referralStatement(const Database &db, const QVariant &hotelId)
 }   // namespace
 
 LoginSession::LoginSession(AppContext &ctx, SettingsKey &key, CredentialStore &credentials)
-    : m_ctx(ctx), m_key(key), m_credentials(credentials)
+    : m_ctx(ctx), m_key(key), m_credentials(credentials), m_cards(ctx.data.db(), ctx.clock, ctx.config.cards)
 { }
 
 LoginSession::PublicAddress LoginSession::readAddressAnswer(const QByteArray &answer)
@@ -114,7 +115,9 @@ bool LoginSession::run(const Credentials &credentials, const WindowSteps &steps)
         return false;
     }
 
-    // 4. The property of the first row; the login is noted on the manager row.
+    // 4. The property of the first row; the login is noted on the manager row. From here on the
+    // history of every order change names this manager and desk.
+    OrderHistory::setAuthor(db, email, login.external_ip);
     login.hid = manager.text(QStringLiteral("hotel_id"));
     const QVariant hotelId = manager.value(QStringLiteral("hotel_id"));
     manager.setValue(QStringLiteral("last_ip"), login.external_ip);
@@ -163,7 +166,8 @@ void LoginSession::enterProperty(const QVariant &hotelId, const WindowSteps &ste
     TDataModule &data = m_ctx.data;
     Database &db = data.db();
 
-    // 6.
+    // 6. Card data the property no longer needs goes with its next statement.
+    m_cards.startFor(hotelId);
     call(steps.showLoggedInLook);
 
     // 7. The property row, with the settings lists in the same round trip.

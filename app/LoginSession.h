@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/CardRetention.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -67,4 +69,5 @@ private:
     AppContext &m_ctx;
     SettingsKey &m_key;
     CredentialStore &m_credentials;
+    CardRetention m_cards;
 };

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "data/Database.h"
+#include "data/PropertyProvisioning.h"
 #include "tests/support/LatencyProxy.h"
 
 namespace {
@@ -29,6 +31,35 @@ BenchRegistration openOrders({
         c.extraMb = double(statusKb("VmRSS") - before) / 1024.0;
         c.peakExtraMb = double(statusKb("VmHWM") - before) / 1024.0;
     },
+});
+
+// The same list under the property's own account, through the views of its schema.
+BenchCustomRegistration openOrdersProperty(QStringLiteral("open-orders-20000-property"), [](BenchEnv &env) {
+    static PropertyProvisioning::Result account;
+    if (account.user.isEmpty()) {
+        Database admin(env.direct);
+        admin.open();
+        account = PropertyProvisioning::provision(admin, BenchEnv::kHotelId);
+    }
+    BenchEnv own = env;
+    own.proxied.user = account.user;
+    own.proxied.password = account.password;
+    own.proxied.database = account.schema;
+    BenchContext c(own);
+    c.enterProperty();
+    resetPeakMemory();
+    c.data->db().resetCounters();
+    env.proxy->resetRoundTrips();
+    QElapsedTimer timer;
+    timer.start();
+    c.data->UniQuery1->openWith(kAllOrders);
+    BenchSample s;
+    s.ms = double(timer.nsecsElapsed()) / 1e6;
+    if (c.data->UniQuery1->recordCount() != 20000)
+        qFatal("open-orders-20000-property: %d rows", c.data->UniQuery1->recordCount());
+    s.statements = c.data->db().counters().statements;
+    s.roundTrips = env.proxy->roundTrips();
+    return s;
 });
 
 // The floor of the same fetch: the mariadb command-line client running the statement through

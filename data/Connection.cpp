@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/MariaDbDriver.h"
+#include "data/SqlLiterals.h"
 #include "platform/VelmorError.h"
 
 #include <QAtomicInt>
@@ -110,6 +111,7 @@ void Connection::open()
                                   .arg(m_settings.host, describe(db.lastError())));
         throw VelmorError(describe(db.lastError()));
     }
+    m_sessionPending = !m_session.isEmpty();
     if (options.tls == MariaDbDriver::Tls::Required && driver->cipher().isEmpty()) {
         db.close();
         throw VelmorError(QStringLiteral("The database server %1 was refused: the connection requires TLS "
@@ -130,6 +132,30 @@ bool Connection::isOpen() const
     return qt().isOpen();
 }
 
+void Connection::setSessionVariable(const QString &name, const QVariant &value)
+{
+    m_session.insert(name, value);
+    m_sessionPending = true;
+}
+
+void Connection::sendWithNext(const QString &statement)
+{
+    m_withNext << statement;
+}
+
+QStringList Connection::takePreamble()
+{
+    QStringList out;
+    if (m_sessionPending && !m_session.isEmpty()) {
+        const SqlLiterals literals([this] { return native(); });
+        QStringList assignments;
+        for (auto it = m_session.cbegin(); it != m_session.cend(); ++it)
+            assignments << QStringLiteral("@%1 = %2").arg(it.key(), literals.literal(it.value()));
+        out << QLatin1String("SET ") + assignments.join(QLatin1String(", "));
+    }
+    return out + m_withNext;
+}
+
 NativeQuery Connection::attempt(const QByteArray &text)
 {
     if (!qt().isOpen())
@@ -138,7 +164,26 @@ NativeQuery Connection::attempt(const QByteArray &text)
     ++m_counters.roundTrips;
     QElapsedTimer waited;
     waited.start();
-    q.exec(text);
+    const QStringList preamble = takePreamble();
+    if (preamble.isEmpty()) {
+        q.exec(text);
+    } else {
+        q.exec(preamble.join(QLatin1String(";\n")).toUtf8() + ";\n" + text);
+        const int sent = int(preamble.size());
+        if (q.succeeded() >= sent) {
+            q.dropLeading(sent);
+            m_sessionPending = false;
+            m_withNext.clear();
+        } else if (!q.error().isValid() || !isConnectionLost(q.error())) {
+            // A statement sent along failed, so the text itself did not run: it goes again without
+            // it, with the session's variables set again over whatever it changed. A refused
+            // assignment of them is not sent again (the server's account names the changes then).
+            const bool assignmentFailed = m_sessionPending && q.succeeded() == 0;
+            m_sessionPending = !assignmentFailed && !m_session.isEmpty();
+            m_withNext.clear();
+            return attempt(text);
+        }
+    }
     m_timedOut = q.error().isValid() && isConnectionLost(q.error()) && m_settings.timeoutSeconds > 0
         && waited.elapsed() >= qint64(m_settings.timeoutSeconds) * 1000 - 250;
     if (m_timedOut)

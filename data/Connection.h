@@ -4,8 +4,10 @@
 #include "data/StatementKind.h"
 #include "platform/HostList.h"
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -96,7 +98,17 @@ public:
     void setSucceededListener(std::function<void()> listener) { m_succeeded = std::move(listener); }
     void succeeded();
 
+    // A user variable of the session (@name), set again after every connect. It costs no round
+    // trip of its own: the assignment goes in front of the next statement's text.
+    void setSessionVariable(const QString &name, const QVariant &value);
+    QVariant sessionVariable(const QString &name) const { return m_session.value(name); }
+    // A statement that goes in front of the next one's text, once (after the session's variables).
+    // One that fails is dropped, and the statement it went with runs as if sent alone.
+    void sendWithNext(const QString &statement);
+
 private:
+    QStringList takePreamble();   // what goes in front of the next text
+
     ConnectionSettings m_settings;
     QList<HostAddress> m_hosts;   // in the order they are tried
     QString m_name;
@@ -104,5 +116,8 @@ private:
     std::function<void()> m_succeeded;
     bool m_inListener = false;
     bool m_cleanupDue = true;
-    bool m_timedOut = false;   // the last attempt waited out the time-out
+    bool m_timedOut = false;             // the last attempt waited out the time-out
+    QMap<QString, QVariant> m_session;   // user variables of the session, by name
+    bool m_sessionPending = false;       // not yet set on the open connection
+    QStringList m_withNext;
 };

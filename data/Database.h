@@ -110,6 +110,14 @@ public:
         m_connection.setSucceededListener(std::move(listener));
     }
 
+    // See Connection: a user variable of the session, and a statement that goes with the next one.
+    void setSessionVariable(const QString &name, const QVariant &value)
+    {
+        m_connection.setSessionVariable(name, value);
+    }
+    QVariant sessionVariable(const QString &name) const { return m_connection.sessionVariable(name); }
+    void sendWithNext(const QString &statement) { m_connection.sendWithNext(statement); }
+
     QSqlDatabase connection() const { return m_connection.qt(); }
 
 private:

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/FieldValue.h"
 #include "data/WriteStatements.h"
+#include "platform/CardNumbers.h"
 #include "platform/Money.h"
 #include "platform/VelmorError.h"
 
@@ -556,7 +557,8 @@ QString RowConflict::describe() const
     QStringList lines;
     for (const FieldConflict &f : fields)
         lines << QStringLiteral("%1: \"%2\" saved at another desk, \"%3\" entered here")
-                     .arg(f.field, FieldValue::displayText(f.theirs), FieldValue::displayText(f.mine));
+                     .arg(f.field, CardNumbers::maskAll(FieldValue::displayText(f.theirs)),
+                          CardNumbers::maskAll(FieldValue::displayText(f.mine)));
     return lines.join(QLatin1Char('\n'));
 }
 

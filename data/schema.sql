@@ -265,3 +265,112 @@ CREATE TABLE IF NOT EXISTS channel_set_aside (
   PRIMARY KEY (hotel_id, fingerprint),
   KEY channel_set_aside_met (hotel_id, met)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- Every change of an order and of its extras, one row per inserted, deleted or changed column,
+-- written by the triggers below in the changing statement's own transaction (whichever client
+-- or account makes it). `manager`, `ip` and `source` come from the session's @velmor_manager,
+-- @velmor_ip and @velmor_source, which this client sets with its first statement after each
+-- connect; other writers are named by their database account. Amounts are kept at whole cents;
+-- card numbers only by their last four digits and security codes never.
+CREATE TABLE IF NOT EXISTS order_history (
+  id        BIGINT UNSIGNED NOT NULL AUTO_INCREMENT,
+  hotel_id  INT UNSIGNED NULL,
+  order_id  INT UNSIGNED NOT NULL,
+  action    VARCHAR(10) NOT NULL,
+  field     VARCHAR(64) NULL,
+  old_value TEXT NULL,
+  new_value TEXT NULL,
+  manager   VARCHAR(255) NULL,
+  ip        VARCHAR(64) NULL,
+  source    VARCHAR(32) NULL,
+  created   DATETIME NOT NULL,
+  PRIMARY KEY (id),
+  KEY order_history_order (order_id, id),
+  KEY order_history_hotel (hotel_id, created)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TRIGGER IF NOT EXISTS orders_history_insert AFTER INSERT ON orders FOR EACH ROW
+  INSERT INTO order_history (hotel_id, order_id, action, field, old_value, new_value, manager, ip, source, created)
+  VALUES (NEW.hotel_id, NEW.order_id, 'insert', NULL, NULL,
+          CONCAT_WS(' ', NEW.invoice, NEW.checkin, NEW.checkout, NEW.name, CAST(NEW.total AS DECIMAL(14,2)), NEW.status),
+          COALESCE(@velmor_manager, SUBSTRING_INDEX(USER(), '@', 1)), @velmor_ip, @velmor_source, NOW());
+
+CREATE TRIGGER IF NOT EXISTS orders_history_delete AFTER DELETE ON orders FOR EACH ROW
+  INSERT INTO order_history (hotel_id, order_id, action, field, old_value, new_value, manager, ip, source, created)
+  VALUES (OLD.hotel_id, OLD.order_id, 'delete', NULL,
+          CONCAT_WS(' ', OLD.invoice, OLD.checkin, OLD.checkout, OLD.name, CAST(OLD.total AS DECIMAL(14,2)), OLD.status),
+          NULL, COALESCE(@velmor_manager, SUBSTRING_INDEX(USER(), '@', 1)), @velmor_ip, @velmor_source, NOW());
+
+CREATE TRIGGER IF NOT EXISTS orders_history_update AFTER UPDATE ON orders FOR EACH ROW
+  INSERT INTO order_history (hotel_id, order_id, action, field, old_value, new_value, manager, ip, source, created)
+  SELECT NEW.hotel_id, NEW.order_id, 'update', c.field, c.old_value, c.new_value,
+         COALESCE(@velmor_manager, SUBSTRING_INDEX(USER(), '@', 1)), @velmor_ip, @velmor_source, NOW()
+  FROM (
+    SELECT 'user_id' AS field, CAST(OLD.user_id AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci AS old_value,
+           CAST(NEW.user_id AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci AS new_value,
+           OLD.user_id <=> NEW.user_id AS same
+    UNION ALL SELECT 'invoice', OLD.invoice, NEW.invoice, OLD.invoice <=> NEW.invoice
+    UNION ALL SELECT 'hotel_id', OLD.hotel_id, NEW.hotel_id, OLD.hotel_id <=> NEW.hotel_id
+    UNION ALL SELECT 'room_id', OLD.room_id, NEW.room_id, OLD.room_id <=> NEW.room_id
+    UNION ALL SELECT 'referral', OLD.referral, NEW.referral, BINARY OLD.referral <=> BINARY NEW.referral
+    UNION ALL SELECT 'referral_order_id', OLD.referral_order_id, NEW.referral_order_id,
+                     BINARY OLD.referral_order_id <=> BINARY NEW.referral_order_id
+    UNION ALL SELECT 'checkin', OLD.checkin, NEW.checkin, OLD.checkin <=> NEW.checkin
+    UNION ALL SELECT 'checkout', OLD.checkout, NEW.checkout, OLD.checkout <=> NEW.checkout
+    UNION ALL SELECT 'name', OLD.name, NEW.name, BINARY OLD.name <=> BINARY NEW.name
+    UNION ALL SELECT 'address', OLD.address, NEW.address, BINARY OLD.address <=> BINARY NEW.address
+    UNION ALL SELECT 'email', OLD.email, NEW.email, BINARY OLD.email <=> BINARY NEW.email
+    UNION ALL SELECT 'phone', OLD.phone, NEW.phone, BINARY OLD.phone <=> BINARY NEW.phone
+    UNION ALL SELECT 'price', CAST(OLD.price AS DECIMAL(14,2)), CAST(NEW.price AS DECIMAL(14,2)),
+                     CAST(OLD.price AS DECIMAL(14,2)) <=> CAST(NEW.price AS DECIMAL(14,2))
+    UNION ALL SELECT 'nights', OLD.nights, NEW.nights, OLD.nights <=> NEW.nights
+    UNION ALL SELECT 'total', CAST(OLD.total AS DECIMAL(14,2)), CAST(NEW.total AS DECIMAL(14,2)),
+                     CAST(OLD.total AS DECIMAL(14,2)) <=> CAST(NEW.total AS DECIMAL(14,2))
+    UNION ALL SELECT 'prepay', CAST(OLD.prepay AS DECIMAL(14,2)), CAST(NEW.prepay AS DECIMAL(14,2)),
+                     CAST(OLD.prepay AS DECIMAL(14,2)) <=> CAST(NEW.prepay AS DECIMAL(14,2))
+    UNION ALL SELECT 'balance', CAST(OLD.balance AS DECIMAL(14,2)), CAST(NEW.balance AS DECIMAL(14,2)),
+                     CAST(OLD.balance AS DECIMAL(14,2)) <=> CAST(NEW.balance AS DECIMAL(14,2))
+    UNION ALL SELECT 'status', OLD.status, NEW.status, BINARY OLD.status <=> BINARY NEW.status
+    UNION ALL SELECT 'comment', OLD.comment, NEW.comment, BINARY OLD.comment <=> BINARY NEW.comment
+    UNION ALL SELECT 'ch', OLD.ch, NEW.ch, BINARY OLD.ch <=> BINARY NEW.ch
+    UNION ALL SELECT 'cc', IF(OLD.cc IS NULL, NULL, CONCAT('**** ', RIGHT(OLD.cc, 4))),
+                     IF(NEW.cc IS NULL, NULL, CONCAT('**** ', RIGHT(NEW.cc, 4))), BINARY OLD.cc <=> BINARY NEW.cc
+    UNION ALL SELECT 'cd', OLD.cd, NEW.cd, BINARY OLD.cd <=> BINARY NEW.cd
+    UNION ALL SELECT 'cv', IF(OLD.cv IS NULL, NULL, '***'), IF(NEW.cv IS NULL, NULL, '***'),
+                     BINARY OLD.cv <=> BINARY NEW.cv
+    UNION ALL SELECT 'staff', OLD.staff, NEW.staff, BINARY OLD.staff <=> BINARY NEW.staff
+    UNION ALL SELECT 'rating', OLD.rating, NEW.rating, OLD.rating <=> NEW.rating
+  ) AS c
+  WHERE NOT c.same;
+
+CREATE TRIGGER IF NOT EXISTS orders_service_history_insert AFTER INSERT ON orders_service FOR EACH ROW
+  INSERT INTO order_history (hotel_id, order_id, action, field, old_value, new_value, manager, ip, source, created)
+  SELECT o.hotel_id, o.order_id, 'insert', CONCAT('extra ', NEW.id), NULL,
+         CONCAT_WS(' ', (SELECT s.title FROM additional_service s WHERE s.additional_service_id = NEW.service_id),
+                   CAST(NEW.price AS DECIMAL(14,2)), NEW.comment),
+         COALESCE(@velmor_manager, SUBSTRING_INDEX(USER(), '@', 1)), @velmor_ip, @velmor_source, NOW()
+  FROM orders o WHERE o.order_id = NEW.order_id;
+
+CREATE TRIGGER IF NOT EXISTS orders_service_history_delete AFTER DELETE ON orders_service FOR EACH ROW
+  INSERT INTO order_history (hotel_id, order_id, action, field, old_value, new_value, manager, ip, source, created)
+  SELECT o.hotel_id, o.order_id, 'delete', CONCAT('extra ', OLD.id),
+         CONCAT_WS(' ', (SELECT s.title FROM additional_service s WHERE s.additional_service_id = OLD.service_id),
+                   CAST(OLD.price AS DECIMAL(14,2)), OLD.comment), NULL,
+         COALESCE(@velmor_manager, SUBSTRING_INDEX(USER(), '@', 1)), @velmor_ip, @velmor_source, NOW()
+  FROM orders o WHERE o.order_id = OLD.order_id;
+
+CREATE TRIGGER IF NOT EXISTS orders_service_history_update AFTER UPDATE ON orders_service FOR EACH ROW
+  INSERT INTO order_history (hotel_id, order_id, action, field, old_value, new_value, manager, ip, source, created)
+  SELECT o.hotel_id, o.order_id, 'update', CONCAT('extra ', NEW.id, ' ', c.field), c.old_value, c.new_value,
+         COALESCE(@velmor_manager, SUBSTRING_INDEX(USER(), '@', 1)), @velmor_ip, @velmor_source, NOW()
+  FROM orders o
+  JOIN (
+    SELECT 'service' AS field, CAST(OLD.service_id AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci AS old_value,
+           CAST(NEW.service_id AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci AS new_value,
+           OLD.service_id <=> NEW.service_id AS same
+    UNION ALL SELECT 'price', CAST(OLD.price AS DECIMAL(14,2)), CAST(NEW.price AS DECIMAL(14,2)),
+                     CAST(OLD.price AS DECIMAL(14,2)) <=> CAST(NEW.price AS DECIMAL(14,2))
+    UNION ALL SELECT 'comment', OLD.comment, NEW.comment, BINARY OLD.comment <=> BINARY NEW.comment
+    UNION ALL SELECT 'order', OLD.order_id, NEW.order_id, OLD.order_id <=> NEW.order_id
+  ) AS c ON NOT c.same
+  WHERE o.order_id = NEW.order_id

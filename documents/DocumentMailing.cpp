@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "data/LoginState.h"
+#include "data/OrderHistory.h"
 #include "data/OrderStatus.h"
 #include "data/TDataModule.h"
 #include "documents/InvoiceDocuments.h"
@@ -138,6 +139,7 @@ void DocumentMailing::markCompleted(const QString &orderId)
         throw VelmorError(tr("The invoice of order %1 was sent, but the order is no longer in the list: its status "
                              "was not changed.")
                               .arg(orderId));
+    const OrderHistory::Source source(m_ctx.data.db(), QStringLiteral("mailing"));
     list.setCurrentRow(row);
     list.setText(QStringLiteral("status"), OrderStatuses::text(OrderStatus::Completed));
     // Moving on to the next order stores the change; the last order is stored in place.

@@ -3,11 +3,13 @@
 #include "data/AppContext.h"
 #include "data/Dataset.h"
 #include "data/LoginState.h"
+#include "data/OrderHistory.h"
 #include "data/OrderStatus.h"
 #include "data/TDataModule.h"
 #include "integrations/ChannelDocuments.h"
 #include "integrations/ChannelExchange.h"
 #include "integrations/ChannelImportRules.h"
+#include "platform/CardNumbers.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
@@ -105,6 +107,10 @@ void BookingImport::setState(State state)
         return;
     const bool wasWaiting = m_state == State::Waiting;
     m_state = state;
+    if (state == State::Idle)
+        m_historySource.reset();
+    else if (!m_historySource)
+        m_historySource = std::make_unique<OrderHistory::Source>(m_ctx.data.db(), QStringLiteral("import"));
     if (wasWaiting != (state == State::Waiting))
         Q_EMIT waitingChanged(state == State::Waiting);
     showProgress();
@@ -266,7 +272,8 @@ void BookingImport::fetchCard(ImportedBooking &order)
     try {
         const QString answer =
             m_exchange.sendCardRequest(ChannelDocuments::cardRequest(credentialsOf(m_ctx), order.orderId));
-        Q_EMIT cardResponse(answer);
+        // The box shows the answer with the card's number and code masked.
+        Q_EMIT cardResponse(CardNumbers::maskedAnswer(answer));
         const CardDetails card = ChannelAnswers::parseCardDetails(answer);
         order.cardNumber = card.number;
         order.cardHolder = card.holder;

@@ -15,6 +15,9 @@
 #include <optional>
 
 class ChannelExchange;
+namespace OrderHistory {
+class Source;
+}
 struct AppContext;
 struct ChannelCredentials;
 
@@ -104,6 +107,8 @@ private:
     State m_state = State::Idle;
     std::unique_ptr<BookingImportStore> m_store;
     QDateTime m_askedAt;   // when the list was asked for
+    // The orders' history names the writes of a running import by it.
+    std::unique_ptr<OrderHistory::Source> m_historySource;
     QList<ChannelBooking> m_bookings;
     qsizetype m_total = 0;   // bookings in the answer, also those beyond what was read
     qsizetype m_next = 0;

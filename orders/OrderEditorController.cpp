@@ -1,8 +1,10 @@
 #include "orders/OrderEditorController.h"
 
+#include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/ImportedBooking.h"
 #include "data/LoginState.h"
+#include "data/OrderHistory.h"
 #include "data/TDataModule.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderMailing.h"
@@ -287,4 +289,26 @@ void OrderEditorController::saveService()
     Dataset &services = *m_data.UniQuery5;
     if (services.isEditing())
         services.post();
+}
+
+void OrderEditorController::recordCardShown()
+{
+    const Dataset &list = orders();
+    const QVariant order =
+        list.isOpen() && list.currentRow() >= 0 ? list.value(QStringLiteral("order_id")) : QVariant();
+    if (order.isNull())
+        return;
+    Database &db = m_data.db();
+    db.execute(OrderHistory::shownStatement(db, list.value(QStringLiteral("hotel_id")), order, QStringLiteral("cc")));
+}
+
+ResultSet OrderEditorController::history()
+{
+    const Dataset &list = orders();
+    const QVariant order =
+        list.isOpen() && list.currentRow() >= 0 ? list.value(QStringLiteral("order_id")) : QVariant();
+    if (order.isNull())
+        return {};
+    Database &db = m_data.db();
+    return db.query(OrderHistory::listStatement(db, order));
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class Dataset;
+struct ResultSet;
 class Dialogs;
 class OrderCommands;
 class OrderMailing;
@@ -58,6 +59,11 @@ public:
     void addService();
     void removeService();
     void saveService();
+    // The manager asks to see the order's full card number: the history records it first (throws,
+    // and nothing is shown, when it cannot).
+    void recordCardShown();
+    // The order's history, newest first (none for an order not stored yet).
+    ResultSet history();
 
 Q_SIGNALS:
     void hideRequested();

@@ -319,7 +319,7 @@ void TOrderInfo::buildGroups(QWidget *panel)
 
     // "Credit card details"
     heading(tr("Credit card details"), panel, 996, kHeadingTop, 215);
-    place(tr("Code:"), line("CodeBox", QStringLiteral("cc"), white), nullptr, 996, 58, 154, rowTop(0));
+    place(tr("Code:"), cardNumberBox(), nullptr, 996, 58, 154, rowTop(0));
     place(tr("Holder:"), line("HolderBox", QStringLiteral("ch"), white), nullptr, 996, 58, 154, rowTop(1));
     place(tr("Date:"), line("CardDateBox", QStringLiteral("cd"), white), nullptr, 996, 58, 154, rowTop(2));
     // Shows and edits the card's check code, which the booking import fills.
@@ -376,6 +376,8 @@ void TOrderInfo::buildServices(QWidget *panel)
     commentsLabel->setBuddy(comments);
     m_mapper->addTextEdit(comments, QStringLiteral("comment"));
     setLook(comments, QApplication::palette().color(QPalette::Base));
+
+    buildHistory(panel, comments, commentsLabel, top);
 
     m_saveTile = new FlatButton(tr("SAVE"), panel);
     m_saveTile->setObjectName(QStringLiteral("SaveTile"));

@@ -16,7 +16,9 @@ class OrderMailing;
 class PictureButton;
 class QComboBox;
 class QLabel;
+class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class ServicesGrid;
 
 // The order editor "ORDER INFO": a borderless window over the main window whose boxes show and
@@ -68,6 +70,8 @@ private:
     void buildHeader();
     void buildGroups(QWidget *panel);
     void buildServices(QWidget *panel);
+    QWidget *cardNumberBox();
+    void buildHistory(QWidget *panel, QPlainTextEdit *comments, QLabel *commentsLabel, int top);
     void setLook(QWidget *box, const QColor &idle);
     void reloadRoomList();
 

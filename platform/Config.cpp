@@ -183,6 +183,8 @@ Config Config::load(const Source &source)
                               .arg(ini.path())
                               .arg(c.channel.overlapMinutes));
     c.channel.maxBookings = positiveNumber(ini, "channel", "max_bookings", c.channel.maxBookings);
+    c.cards.keepCvvHours = positiveNumber(ini, "cards", "keep_cvv_hours", c.cards.keepCvvHours);
+    c.cards.keepDays = positiveNumber(ini, "cards", "keep_days", c.cards.keepDays);
 
     c.google.clientId = text(ini, "google", "client_id");
     c.google.clientSecret = text(ini, "google", "client_secret");

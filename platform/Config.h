@@ -95,6 +95,13 @@ struct GoogleSettings
     int callbackPort = 8888;   // the sign-in's redirect, on 127.0.0.1 (0: any free port)
 };
 
+// How long card data stays on an order.
+struct CardSettings
+{
+    int keepCvvHours = 24;   // the security code, after the order arrived (confirming clears it at once)
+    int keepDays = 30;       // the card number, after check-out
+};
+
 class Config
 {
 public:
@@ -110,6 +117,7 @@ public:
     ChannelSettings channel;
     GoogleSettings google;
     DocumentSettings documents;
+    CardSettings cards;
 
     QString filePath;   // the file this was read from; empty when none existed
     // Why the update settings of the file were left out (a file other users may change must not

@@ -46,6 +46,17 @@ private Q_SLOTS:
         QCOMPARE(row.value(0, QStringLiteral("exception")).toString(), QStringLiteral(": FlatButton Disk full"));
     }
 
+    // A card number in a message (a value the server quotes back, a conflict on the card's
+    // field) shows and is logged by its last four digits only.
+    void cardNumbersNeverReachTheLog()
+    {
+        TestApp app;
+        failingButton(app, QStringLiteral("Data too long for column 'cc' near '4111 1111 1111 1111 2'"))->click();
+        const QString masked = u"Data too long for column 'cc' near '**** 1111 2'"_s;
+        QCOMPARE(app.dialogs.messages, QStringList{masked});
+        QCOMPARE(app.db.scalar(QStringLiteral("select exception from errors")).toString(), u": FlatButton "_s + masked);
+    }
+
     void errorAfterAFailedLogin()
     {
         TestApp app;

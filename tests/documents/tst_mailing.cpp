@@ -4,6 +4,7 @@
 #include "documents/DocumentButtons.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -161,6 +162,7 @@ private Q_SLOTS:
         const qlonglong other =
             m.order(QStringLiteral("New"), QStringLiteral("other@mail.test"), {2015, 8, last ? 1 : 5});
         const qlonglong id = m.order(status, kGuest, {2015, 8, 3});
+        m.f.db().execute(u"update orders set cc = '4111111111111111', cv = '123' where order_id = %1"_s.arg(id));
         m.f.openList();
         m.current(id);
 
@@ -179,8 +181,22 @@ private Q_SLOTS:
         QVERIFY(files.first().second.startsWith("%PDF"));
         QCOMPARE(files.first().second, contents(m.file("Invoice.pdf")));
         QCOMPARE(m.f.app.desktop.opened, QStringList{m.file("Invoice.pdf")});
+        // The order's card number goes into no mail, nor into its document.
+        QVERIFY(!QJsonDocument(mail).toJson().contains("4111111111111111"));
+        QProcess pdfText;
+        pdfText.start(u"pdftotext"_s, {m.file("Invoice.pdf"), u"-"_s});
+        QVERIFY(pdfText.waitForFinished(30000));
+        const QByteArray printed = pdfText.readAllStandardOutput();
+        QVERIFY(printed.contains("200"));
+        QVERIFY(!printed.contains("4111111111111111") && !printed.contains("4111 1111"));
 
         QCOMPARE(m.stored("status", id), statusAfter);
+        // The mailing's change of status is named by it in the order's history.
+        QCOMPARE(m.f.app.db
+                     .scalar(u"select count(*) from order_history where order_id = %1 and field = 'status' "
+                             "and source = 'mailing'"_s.arg(id))
+                     .toInt(),
+                 statusAfter != status ? 1 : 0);
         QCOMPARE(m.stored("status", other), QStringLiteral("New"));
         const bool movesOn = statusAfter != status && !last;
         QCOMPARE(m.f.orders().value(QStringLiteral("order_id")).toLongLong(), movesOn ? other : id);

@@ -305,6 +305,13 @@ private Q_SLOTS:
         f.save();
         QVERIFY(!f.channel().importWaiting());
         QCOMPARE(f.orderCount(), 2);
+        // The orders' history names the import as their source; what comes after it does not.
+        QCOMPARE(f.app.db.scalar(u"SELECT COUNT(*) FROM order_history WHERE action = 'insert' AND source = 'import'"_s)
+                     .toInt(),
+                 2);
+        f.orders().setText(u"staff"_s, u"Lina"_s);
+        f.orders().post();
+        QVERIFY(f.app.db.scalar(u"SELECT source FROM order_history WHERE field = 'staff'"_s).isNull());
         QCOMPARE(f.app.dialogs.messages, (QStringList{kBooked, doneMessage(2)}));
         QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:20:00"));
         QCOMPARE(sync->text(), QStringLiteral("SYNC"));

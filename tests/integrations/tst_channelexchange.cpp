@@ -91,7 +91,11 @@ private Q_SLOTS:
                            "vendor</VendorId><VendorPassword>vendor-pw</VendorPassword></Auth><CreditCardPassword>"
                            "card-pw</CreditCardPassword><OrderId>R-1</OrderId></BookingPaymentDownload>"));
         QCOMPARE(page->Memo1->toPlainText(), QString::fromUtf8(f.fake.listAnswer));
-        QCOMPARE(page->Memo2->toPlainText(), f.fake.defaultCard);
+        // The card box shows the answer with the card's number and code masked.
+        QCOMPARE(page->Memo2->toPlainText(),
+                 QStringLiteral("<BookingPaymentDownloadResponse><Payments CardNumber=\"**** 1111\" "
+                                "CardHolderName=\"A Holder\" CardExpiryMonth=\"7\" CardExpiryYear=\"2017\" "
+                                "CardCVV=\"***\"/></BookingPaymentDownloadResponse>"));
         // R-1 is an order of the property already.
         QCOMPARE(f.app.dialogs.messages, QStringList{doneMessage(0, 1)});
         QCOMPARE(f.lastImport(), QStringLiteral("2015-08-03 18:20:00"));

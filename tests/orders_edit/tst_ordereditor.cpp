@@ -1,6 +1,8 @@
 #include "OrderEditFixture.h"
 
+#include "orders/CardNumberBox.h"
 #include "orders/OrderGridView.h"
+#include "orders/OrderHistoryList.h"
 #include "orders/Pricing.h"
 #include "orders/TOrderInfoServices.h"
 #include "ui/PictureButton.h"
@@ -98,6 +100,50 @@ private Q_SLOTS:
         QCOMPARE(e->frameGeometry().center(), f->app.window->frameGeometry().center());
         if (qEnvironmentVariableIsSet("VELMOR_SHOTS"))
             e->grab().save(qEnvironmentVariable("VELMOR_SHOTS") + QStringLiteral("/editor.png"));
+    }
+
+    // The card number shows by its last four digits; the full number only after the box's action,
+    // which the order's history records first. The history list shows the order's changes,
+    // newest first, in the comments' place.
+    void cardNumberShownOnlyOnRequest()
+    {
+        const qlonglong card = order({.invoice = 1, .name = QStringLiteral("Card"), .cc = u"4111111111111111"_s});
+        const qlonglong none = order({.invoice = 2, .checkin = QDate(2015, 8, 3), .name = QStringLiteral("None")});
+        f->openOrder(card);
+        auto *code = f->box<CardNumberBox>("CodeBox");
+        QCOMPARE(code->text(), u"**** 1111"_s);
+        QVERIFY(code->isReadOnly());
+        const QString shown = u"select count(*) from order_history where action = 'shown' and field = 'cc' "
+                              "and order_id = %1"_s.arg(card);
+        QCOMPARE(f->app.db.scalar(shown).toInt(), 0);
+        code->showAction()->trigger();
+        QCOMPARE(f->app.db.scalar(shown).toInt(), 1);
+        QCOMPARE(code->text(), u"4111111111111111"_s);
+        f->type("CodeBox", u"5555555555554444"_s);
+        f->orders().post();
+        QCOMPARE(stored(u"cc"_s, card).toString(), u"5555555555554444"_s);
+        QCOMPARE(code->text(), u"**** 4444"_s);
+
+        auto *history = f->box<OrderHistoryList>("HistoryList");
+        QVERIFY(history->isHidden());
+        f->box<FlatButton>("HistoryTile")->click();
+        QVERIFY(history->isVisibleTo(f->editor));
+        QVERIFY(f->box<QPlainTextEdit>("CommentsBox")->isHidden());
+        QCOMPARE(history->topLevelItemCount(), 3);   // added, shown, changed
+        QCOMPARE(history->topLevelItem(0)->text(3), u"cc"_s);
+        QCOMPARE(history->topLevelItem(0)->text(4), u"**** 1111"_s);
+        QCOMPARE(history->topLevelItem(0)->text(5), u"**** 4444"_s);
+        QCOMPARE(history->topLevelItem(1)->text(3), u"cc shown in full"_s);
+        if (qEnvironmentVariableIsSet("VELMOR_SHOTS"))
+            f->editor->grab().save(qEnvironmentVariable("VELMOR_SHOTS") + QStringLiteral("/editor-history.png"));
+        f->box<FlatButton>("HistoryTile")->click();
+        QVERIFY(history->isHidden());
+
+        // An order without a card takes a number typed in at once.
+        f->orders().setCurrentRow(f->orders().findRow(QStringLiteral("order_id"), none));
+        QVERIFY(!code->isReadOnly());
+        QVERIFY(code->text().isEmpty());
+        QVERIFY(f->app.dialogs.messages.isEmpty());
     }
 
     void aDoubleClickInTheListOpensTheEditor()
