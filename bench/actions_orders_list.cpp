@@ -84,13 +84,13 @@ BenchRegistration thisMonth({
     },
 });
 
-QDate searchFrom(const QDate &today)
+QDate searchFrom(const QDate &day)
 {
-    return today.addDays(-400);
+    return day.addDays(-400);
 }
-QDate searchTo(const QDate &today)
+QDate searchTo(const QDate &day)
 {
-    return today.addDays(400);
+    return day.addDays(400);
 }
 const QLatin1String kSearchText("12");
 
