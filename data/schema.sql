@@ -289,6 +289,12 @@ CREATE TABLE IF NOT EXISTS order_history (
   KEY order_history_hotel (hotel_id, created)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- A card's security code is needed only until the booking is confirmed: the statement that
+-- confirms an order clears it, whichever client or account sends it. Orders stored confirmed
+-- already lose theirs at the next clearing run.
+CREATE TRIGGER IF NOT EXISTS orders_code_cleared_on_confirm BEFORE UPDATE ON orders FOR EACH ROW
+  SET NEW.cv = IF(BINARY OLD.status = 'New' AND BINARY NEW.status <> 'New' AND NEW.cv <> '', NULL, NEW.cv);
+
 CREATE TRIGGER IF NOT EXISTS orders_history_insert AFTER INSERT ON orders FOR EACH ROW
   INSERT INTO order_history (hotel_id, order_id, action, field, old_value, new_value, manager, ip, source, created)
   VALUES (NEW.hotel_id, NEW.order_id, 'insert', NULL, NULL,

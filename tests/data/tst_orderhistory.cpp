@@ -248,6 +248,27 @@ private Q_SLOTS:
         QCOMPARE(a.data.db().execute(again).affectedRows, 0);
     }
 
+    // Confirming an order clears its security code in the confirming statement itself, at any
+    // desk; the number stays, and a code on an order that stays new is kept.
+    void confirmingClearsTheCode()
+    {
+        m_db->exec(u"UPDATE orders SET cv = '321' WHERE order_id = %1"_s.arg(m_order));
+        Desk a(m_db->settings(), u"anna@hotel.test"_s, u"10.0.0.1"_s);
+        const QString cv = u"SELECT cv FROM orders WHERE order_id = %1"_s.arg(m_order);
+        a.orders().setValue(u"staff"_s, u"Lina"_s);
+        a.orders().post();
+        QCOMPARE(m_db->scalar(cv).toString(), u"321"_s);
+        a.data.db().resetCounters();
+        a.orders().setValue(u"status"_s, u"Approved"_s);
+        a.orders().post();
+        QCOMPARE(a.data.db().counters().roundTrips, 1);
+        QVERIFY(m_db->scalar(cv).isNull());
+        QVERIFY(!m_db->scalar(u"SELECT cc FROM orders WHERE order_id = %1"_s.arg(m_order)).isNull());
+        QCOMPARE(history(m_order).mid(1),
+                 (QStringList{u"status|New|Approved|anna@hotel.test|10.0.0.1|-"_s,
+                              u"cv|***|-|anna@hotel.test|10.0.0.1|-"_s}));
+    }
+
     void cardNumbersMasked_data()
     {
         QTest::addColumn<QString>("text");
