@@ -1,11 +1,16 @@
+#include "availability/CalendarFill.h"
 #include "data/Database.h"
 #include "data/LoginState.h"
 #include "data/OrderHistory.h"
 #include "data/PropertyProvisioning.h"
 #include "data/TDataModule.h"
+#include "frontdesk/ArrivalsSheet.h"
 #include "integrations/RoomFeedStore.h"
+#include "orders/OrderListStatements.h"
 #include "platform/Clock.h"
 #include "platform/VelmorError.h"
+#include "settings/SettingsStatements.h"
+#include "stats/ChartDefinitions.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ScriptedApp.h"
 #include "tests/support/TestDatabase.h"
@@ -114,6 +119,49 @@ private Q_SLOTS:
         } catch (const VelmorError &e) {
             QVERIFY2(expected == u"refused"_s, qPrintable(e.message()));
             QVERIFY2(e.message().contains(u"denied"_s), qPrintable(e.message()));
+        }
+    }
+
+    // The screens' own statements (the list, the calendar, every chart, the arrivals sheet, the
+    // settings pages), run on property 42's account: for its own id they find its rows; asked
+    // for the other property's id they find nothing, where the shared account finds its rows.
+    void screensSeeOnlyTheProperty()
+    {
+        using Build = std::function<QString(const Database &, const QString &)>;
+        const QDate from(2015, 7, 1), to(2015, 9, 30);
+        QList<std::pair<QString, Build>> screens = {
+            {u"order list"_s,
+             [&](const Database &db, const QString &hid) {
+                 return OrderListStatements::refresh(db, hid, from, to, QString());
+             }},
+            {u"calendar rooms"_s,
+             [](const Database &db, const QString &hid) { return Calendar::roomsStatement(db, hid); }},
+            {u"calendar stays"_s,
+             [](const Database &db, const QString &hid) {
+                 return Calendar::windowStatement(db, hid, QDate(2015, 7, 25), 30);
+             }},
+            {u"arrivals sheet"_s,
+             [](const Database &db, const QString &hid) {
+                 return ArrivalsStatements::sheet(db, hid, QDate(2015, 8, 1));
+             }},
+            {u"property settings"_s,
+             [](const Database &db, const QString &hid) { return SettingsStatements::hotelRow(db, hid); }},
+            {u"rooms settings"_s,
+             [](const Database &db, const QString &hid) { return SettingsStatements::rooms(db, hid); }},
+            {u"room count"_s, [](const Database &db, const QString &hid) { return roomCountStatement(db, hid); }},
+        };
+        for (const ChartDefinition &chart : chartDefinitions())
+            screens.append({QString::fromLatin1(chart.buttonName), [&, chart](const Database &db, const QString &hid) {
+                                return chartStatement(db, chart, hid, from, to, 1);
+                            }});
+        Database a(accountOf(m_a));
+        a.open();
+        Database &shared = m_db->admin();
+        for (const auto &[name, build] : screens) {
+            const QByteArray what = name.toUtf8();
+            QVERIFY2(a.query(build(a, u"42"_s)).size() > 0, what.constData());
+            QVERIFY2(shared.query(build(shared, u"43"_s)).size() > 0, what.constData());
+            QVERIFY2(a.query(build(a, u"43"_s)).size() == 0, what.constData());
         }
     }
 
