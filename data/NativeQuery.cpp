@@ -120,6 +120,21 @@ bool NativeQuery::readResult()
     return true;
 }
 
+void NativeQuery::dropLeading(int count)
+{
+    count = qBound(0, count, int(m_outcomes.size()));
+    m_outcomes.remove(0, count);
+    if (m_rowsIndex >= 0 && (m_rowsIndex -= count) < 0) {
+        m_rowsIndex = -1;
+        m_rows = RowStore();
+    }
+    QList<std::pair<int, RowStore>> earlier;
+    for (auto &[at, rows] : m_earlierRows)
+        if (at >= count)
+            earlier.append({at - count, std::move(rows)});
+    m_earlierRows = std::move(earlier);
+}
+
 RowStore NativeQuery::takeRows(int index)
 {
     if (index >= 0 && index == m_rowsIndex)

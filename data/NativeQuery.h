@@ -46,8 +46,9 @@ public:
     }
     // How many statements of the text succeeded (the one after them failed, when error() is set).
     int succeeded() const { return int(m_outcomes.size()); }
-    // Forgets the outcomes of the first `count` statements (sent in front of the text that counts).
-    void dropLeading(int count) { m_outcomes.remove(0, qMin(count, int(m_outcomes.size()))); }
+    // Forgets the first `count` statements' outcomes and rows: the statements after them count
+    // from 0, for outcomes and takeRows() alike.
+    void dropLeading(int count);
 
 private:
     bool fail(const char *what);

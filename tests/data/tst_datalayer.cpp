@@ -447,6 +447,17 @@ private Q_SLOTS:
         db.execute(u"UPDATE hotel SET title = 'Third title' WHERE hotel_id = 42"_s);
         QCOMPARE(db.query(title).value(0, u"title"_s).toString(), u"Third title"_s);
         QCOMPARE(db.counters().roundTrips, 5);
+
+        // Statements sent in front of the text (the session's variables, a write that rides
+        // with it) take no place of the reads sent along behind it.
+        const QString author = u"SELECT @velmor_manager AS who"_s;
+        db.setSessionVariable(u"velmor_manager"_s, u"anna@hotel.test"_s);
+        db.sendWithNext(u"UPDATE hotel SET title = 'Fourth title' WHERE hotel_id = 42"_s);
+        db.readAlong({title, author});
+        QCOMPARE(db.query(u"select 2 as two"_s).value(0, u"two"_s).toInt(), 2);
+        QCOMPARE(db.query(title).value(0, u"title"_s).toString(), u"Fourth title"_s);
+        QCOMPARE(db.query(author).value(0, u"who"_s).toString(), u"anna@hotel.test"_s);
+        QCOMPARE(db.counters().roundTrips, 6);
     }
 
     // An insert of several rows goes in its token's transaction whole (the demo property and the

@@ -264,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(a.data.db().counters().roundTrips, 1);
         QVERIFY(m_db->scalar(cv).isNull());
         QVERIFY(!m_db->scalar(u"SELECT cc FROM orders WHERE order_id = %1"_s.arg(m_order)).isNull());
-        QCOMPARE(history(m_order).mid(1),
+        QCOMPARE(history(m_order).mid(2),
                  (QStringList{u"status|New|Approved|anna@hotel.test|10.0.0.1|-"_s,
                               u"cv|***|-|anna@hotel.test|10.0.0.1|-"_s}));
     }
