@@ -70,8 +70,10 @@ private Q_SLOTS:
             db.execute(u"INSERT INTO hotel_smtp (hotel_id, host) VALUES (%1, 'smtp%1')"_s.arg(hotel));
             db.execute(u"INSERT INTO errors (hotel_id, exception) VALUES (%1, 'error of %1')"_s.arg(hotel));
         }
-        m_orderA = Fixtures::addOrder(db, {.hotelId = 42, .roomId = rooms[0], .name = u"Guest A"_s});
-        m_orderB = Fixtures::addOrder(db, {.hotelId = 43, .roomId = rooms[1], .name = u"Guest B"_s});
+        m_orderA =
+            Fixtures::addOrder(db, {.hotelId = 42, .roomId = rooms[0], .name = u"Guest A"_s, .address = u"Vilnius"_s});
+        m_orderB =
+            Fixtures::addOrder(db, {.hotelId = 43, .roomId = rooms[1], .name = u"Guest B"_s, .address = u"Riga"_s});
         for (qlonglong order : {m_orderA, m_orderB})
             db.execute(u"INSERT INTO orders_service (order_id, service_id, price) VALUES (%1, 1, 3)"_s.arg(order));
         m_a = PropertyProvisioning::provision(db, 42, u"localhost"_s);
