@@ -254,6 +254,7 @@ private Q_SLOTS:
     {
         m_db->exec(u"UPDATE orders SET cv = '321' WHERE order_id = %1"_s.arg(m_order));
         Desk a(m_db->settings(), u"anna@hotel.test"_s, u"10.0.0.1"_s);
+        Desk b(m_db->settings(), u"ben@hotel.test"_s, u"10.0.0.2"_s);   // has the code loaded
         const QString cv = u"SELECT cv FROM orders WHERE order_id = %1"_s.arg(m_order);
         a.orders().setValue(u"staff"_s, u"Lina"_s);
         a.orders().post();
@@ -267,6 +268,11 @@ private Q_SLOTS:
         QCOMPARE(history(m_order).mid(2),
                  (QStringList{u"status|New|Approved|anna@hotel.test|10.0.0.1|-"_s,
                               u"cv|***|-|anna@hotel.test|10.0.0.1|-"_s}));
+        // The other desk, which loaded the order with its code, saves a field of its own: the
+        // code it still holds is not written back.
+        b.orders().setValue(u"phone"_s, u"+370 600 00000"_s);
+        b.orders().post();
+        QVERIFY(m_db->scalar(cv).isNull());
     }
 
     void cardNumbersMasked_data()
